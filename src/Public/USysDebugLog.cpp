@@ -1,0 +1,66 @@
+#include "USysDebugLog.h"
+
+#include "UTextCodec.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace {
+
+QMutex gNameLock;
+QString gOverride;
+
+QString ExecutablePath()
+{
+    QString p = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    if (p.isEmpty())
+        p = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return p;
+}
+
+QString DateTimeText(const QDateTime& now)
+{
+    // Date, then the time unless it is exactly midnight; fixed formats, as the
+    // log is read by people and tools alike.
+    QString text = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QTime t = now.time();
+    if (t.hour() || t.minute() || t.second())
+        text += QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
+    return text;
+}
+
+} // namespace
+
+void SetDebugLogFileName(const QString& fileName)
+{
+    QMutexLocker l(&gNameLock);
+    gOverride = fileName;
+}
+
+QString DebugLogFileName()
+{
+    {
+        QMutexLocker l(&gNameLock);
+        if (!gOverride.isEmpty())
+            return gOverride;
+    }
+    const QFileInfo fi(ExecutablePath());
+    return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".log");
+}
+
+void DebugLog(const QString& msg)
+{
+    AppendDebugLogLine(DebugLogFileName(), msg);
+}
+
+void AppendDebugLogLine(const QString& fileName, const QString& msg)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QString line = DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(';') + msg + QStringLiteral("\r\n");
+    f.write(EncodeAnsi(line));
+}
