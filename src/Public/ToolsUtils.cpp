@@ -2,7 +2,9 @@
 
 #include "UTextCodec.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -12,16 +14,6 @@ namespace {
 bool IsBlank(QChar c)
 {
     return c.unicode() <= 32;
-}
-
-QString TrimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
 }
 
 // Upper-cases 'a'..'z' only. Done on characters, not on code-page bytes, so a
@@ -35,6 +27,16 @@ QString UpperAscii(QString s)
 }
 
 } // namespace
+
+QString TrimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
 
 QString PasswordHash16(const QString& password)
 {
@@ -123,4 +125,121 @@ bool TryDecompress(QByteArray& buffer)
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+// ---- paths ------------------------------------------------------------------
+
+QString GetAppFileName()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString FolderOfFile(const QString& fileName)
+{
+    return StripTrailingBackslash(fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+QString GetAppDir()
+{
+    return FolderOfFile(GetAppFileName());
+}
+
+QString StripTrailingBackslash(const QString& s)
+{
+    return s.endsWith(QLatin1Char('/')) ? s.chopped(1) : s;
+}
+
+QString NormalizeSlashes(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    r.replace(QLatin1String("//"), QLatin1String("/"));
+    return r;
+}
+
+QString JoinPath(const QStringList& parts)
+{
+    QString r;
+    for (const QString& p : parts)
+        r += p + QLatin1Char('/');
+    return StripTrailingBackslash(NormalizeSlashes(NormalizeSlashes(r)));
+}
+
+// ---- text helpers -----------------------------------------------------------
+
+void CutAtNul(QString& s)
+{
+    const qsizetype i = s.indexOf(QChar(0));
+    if (i >= 0)
+        s.truncate(i);
+}
+
+QString LeftCopy(const QString& s, qsizetype count)
+{
+    return count <= 0 ? QString() : s.left(count);
+}
+
+QString IfThenStr(bool cond, const QString& trueText, const QString& falseText)
+{
+    return cond ? trueText : falseText;
+}
+
+void ExtractToken(QString& s, QChar delim, QString& token)
+{
+    const qsizetype i = s.indexOf(delim);
+    if (i < 0) {
+        token = TrimBlanks(s);
+        s.clear();
+        return;
+    }
+    token = TrimBlanks(s.left(i));
+    s = TrimBlanks(s.mid(i + 1));
+}
+
+void ExtractBetween(QString& s, const QString& startMark, const QString& endMark, QString& value)
+{
+    // A missing start mark counts as found just before position
+    // startMark.size(), so a one-character mark loses nothing.
+    const qsizetype i = s.indexOf(startMark);
+    const qsizetype from = i >= 0 ? i + startMark.size() : qMax<qsizetype>(0, startMark.size() - 1);
+    const QString rest = s.mid(from);
+    const qsizetype j = rest.indexOf(endMark);
+    if (j < 0 || endMark.isEmpty()) {
+        value.clear();
+        s = TrimBlanks(rest);
+        return;
+    }
+    value = TrimBlanks(rest.left(j));
+    s = TrimBlanks(rest.mid(j + endMark.size()));
+}
+
+void SplitAtSeparator(QString& s, const QString& sep, QString& head)
+{
+    const qsizetype i = sep.isEmpty() ? -1 : s.indexOf(sep);
+    if (i >= 0) {
+        head = TrimBlanks(s.left(i));
+        if (!head.isEmpty()) {
+            s = TrimBlanks(s.mid(i + sep.size()));
+            return;
+        }
+    }
+    head = TrimBlanks(s);
+    s.clear();
+}
+
+void SplitString(const QString& text, const QString& delim, QStringList& list, bool keepEmpty)
+{
+    list.clear();
+    qsizetype from = 0;
+    if (!delim.isEmpty()) {
+        for (qsizetype i; (i = text.indexOf(delim, from)) >= 0; from = i + delim.size()) {
+            const QString piece = text.mid(from, i - from);
+            if (keepEmpty || !piece.isEmpty())
+                list << piece;
+        }
+    }
+    if (from < text.size())
+        list << text.mid(from);
 }

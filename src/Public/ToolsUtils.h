@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -38,3 +39,43 @@ void DecompressStreamInPlace(QByteArray& buffer);
 
 // The same without exceptions, for code running on the event loop.
 bool TryDecompress(QByteArray& buffer);
+
+// ---- paths ------------------------------------------------------------------
+// Paths here use '/' as the separator; the rules are those of the original
+// backslash paths with '/' in its place.
+
+// Full path of the running executable.
+QString GetAppFileName();
+// Folder of GetAppFileName without a trailing '/'; callers append "/" + name.
+// A program at the root gives the empty text.
+QString GetAppDir();
+// The folder part of fileName by the same rule as GetAppDir.
+QString FolderOfFile(const QString& fileName);
+// s without its last character when that is '/'.
+QString StripTrailingBackslash(const QString& s);
+// Every '\' becomes '/', then each non-overlapping "//" (left to right)
+// becomes "/": one pass, so "///" gives "//".
+QString NormalizeSlashes(const QString& s);
+// Each part followed by '/', NormalizeSlashes twice, trailing '/' removed.
+QString JoinPath(const QStringList& parts);
+
+// ---- text helpers -----------------------------------------------------------
+
+// Trims leading and trailing characters with codes up to 32.
+QString TrimBlanks(const QString& s);
+// Cuts s before its first NUL.
+void CutAtNul(QString& s);
+QString LeftCopy(const QString& s, qsizetype count);
+QString IfThenStr(bool cond, const QString& trueText, const QString& falseText);
+// delim in s: token := text before it, s := text after it (both trimmed);
+// otherwise token := trimmed s, s := empty.
+void ExtractToken(QString& s, QChar delim, QString& token);
+// s := text after startMark; value := text up to endMark, s := text after it
+// (trimmed). Without endMark: value empty, s the trimmed rest.
+void ExtractBetween(QString& s, const QString& startMark, const QString& endMark, QString& value);
+// sep in s with a non-empty head: head and rest, trimmed; otherwise head :=
+// trimmed s and s := empty.
+void SplitAtSeparator(QString& s, const QString& sep, QString& head);
+// list := pieces of text between delimiters (empty ones only with keepEmpty);
+// a trailing empty piece is never added.
+void SplitString(const QString& text, const QString& delim, QStringList& list, bool keepEmpty);
