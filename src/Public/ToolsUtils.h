@@ -5,6 +5,8 @@
 // input checks and the calls that reach a person (through IUserPrompt).
 
 #include <QByteArray>
+#include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -79,3 +81,44 @@ void SplitAtSeparator(QString& s, const QString& sep, QString& head);
 // list := pieces of text between delimiters (empty ones only with keepEmpty);
 // a trailing empty piece is never added.
 void SplitString(const QString& text, const QString& delim, QStringList& list, bool keepEmpty);
+
+// ---- display numbers --------------------------------------------------------
+// What a person reads uses the separators of the format locale (the default
+// locale unless set); wire and file formats never go through these.
+
+void SetFormatLocale(const QLocale& locale);
+void ResetFormatLocale();
+QLocale FormatLocale();
+
+// Prefix + value with thousands separators, at least one integer digit and
+// exactly `decimals` decimals (0..7), rounded half away from zero on the shown
+// digits; empty for 0 with blankIfZero.
+QString FormatAmount(double value, int decimals, bool blankIfZero = false, const QString& prefix = QString());
+// The same without thousands separators.
+QString FormatPrice(double value, int decimals, bool blankIfZero = false, const QString& prefix = QString());
+// Reads a number written by FormatAmount/FormatPrice (format locale).
+double ParseDisplayNumber(const QString& text, bool* ok = nullptr);
+
+// Decimals to show for a pip size: 1 -> 0, 0.1 -> 1, ... 0.0001 and below -> 4.
+int DecimalsFromPip(double pipSize);
+// Equal to the sixth decimal (truncated, extended precision).
+bool SameAmount(double a, double b);
+// -1, 0, 1 comparing a and b rounded to four decimals (ties to even).
+int CompareAmount(double a, double b);
+// x rounded to n decimals, halves to the even neighbour.
+double RoundTo(double x, int n);
+
+// ---- quantity lists ---------------------------------------------------------
+
+// items := values as decimal text; with maxValue not 0 up to the first value
+// above it.
+void FillIntList(const QList<int>& values, QStringList& items, int maxValue);
+// FillIntList, then each item i shown as factor x item (FormatQty).
+void FillQtyList(const QList<int>& values, QStringList& items, double factor, int maxValue);
+// items := pieces of text; with maxValue not 0 up to the first piece above it,
+// and maxValue itself put first when it is not among them.
+void FillIntListFromText(const QString& text, const QString& delim, QStringList& items, int maxValue, bool keepEmpty);
+void FillQtyListFromText(const QString& text, const QString& delim, QStringList& items, double factor, int maxValue,
+    bool keepEmpty);
+// Index of the first item equal to value; 0 when none (-1 for no items).
+int IndexOfQty(const QStringList& items, double value);
