@@ -195,14 +195,17 @@ TEST_F(IPClientBaseTest, KeepAliveDoesNotStartASecondConnect)
     Client.ConnectTimeout = 100;
     // Someone reconnects at once when the link drops; the keep-alive timer
     // keeps ticking during that wait.
-    bool stillDown = false;
+    int acceptedDuringWait = -1;
     QObject::connect(&Client, &TIPClientBase::OnDisconnected, [&] {
+        if (acceptedDuringWait >= 0)
+            return;
         Client.SetConnected(true);
-        stillDown = !Client.IsConnected();
+        EXPECT_FALSE(Client.IsConnected());
+        acceptedDuringWait = proxy.Accepted;
     });
     Link->Close();
-    ASSERT_TRUE(WaitUntil([&] { return stillDown; }));
-    EXPECT_EQ(proxy.Accepted, 1);
+    ASSERT_TRUE(WaitUntil([&] { return acceptedDuringWait >= 0; }));
+    EXPECT_EQ(acceptedDuringWait, 1);
 }
 
 TEST_F(IPClientBaseTest, NotConnectedErrorEndsTheWaitWithoutALogLine)
