@@ -111,6 +111,11 @@ TCodeSignature TCodeSignature::ForInstallation(const QString& appDir, const QStr
 
 bool TCodeSignature::Verify(const QString& fileName, QString* why) const
 {
+    return Verify(fileName, SignatureFileName(fileName), why);
+}
+
+bool TCodeSignature::Verify(const QString& fileName, const QString& signatureFileName, QString* why) const
+{
     if (FBadFingerprint)
         return Fail(why, QStringLiteral("malformed certificate fingerprint setting"));
     QByteArray certBytes;
@@ -123,7 +128,7 @@ bool TCodeSignature::Verify(const QString& fileName, QString* why) const
         return Fail(why, QStringLiteral("certificate fingerprint differs"));
 
     QByteArray sigBytes;
-    if (!ReadSmallFile(SignatureFileName(fileName), sigBytes))
+    if (!ReadSmallFile(signatureFileName, sigBytes))
         return Fail(why, QStringLiteral("signature file missing or unreadable"));
     TCmsPtr cms = LoadSignature(sigBytes);
     if (!cms)

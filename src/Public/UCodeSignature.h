@@ -26,6 +26,8 @@ public:
     // signature file exists, is detached, verifies over the file's bytes and
     // was made by that certificate. Why receives a short reason on failure.
     bool Verify(const QString& fileName, QString* why = nullptr) const;
+    // The same with the signature in a file of another name.
+    bool Verify(const QString& fileName, const QString& signatureFileName, QString* why) const;
 
     const QString& CertFile() const { return FCertFile; }
     const QByteArray& Fingerprint() const { return FFingerprint; }
