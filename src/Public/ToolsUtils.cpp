@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMutex>
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -523,4 +524,197 @@ int IndexOfQty(const QStringList& items, double value)
             return i;
     }
     return 0;
+}
+
+// ---- date-times -------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 kMsecsPerDay = 86400000;
+constexpr double kMinDateTime = -693593.0; // 0001-01-01
+constexpr double kMaxDateTime = 2958466.0; // 10000-01-01, exclusive
+
+QDate DateZero()
+{
+    return QDate(1899, 12, 30);
+}
+
+QString Pad(int v, int width)
+{
+    return QString::number(v).rightJustified(width, QLatin1Char('0'));
+}
+
+qsizetype RunLength(const QString& fmt, qsizetype i)
+{
+    const QChar c = fmt[i].toUpper();
+    qsizetype n = 1;
+    while (i + n < fmt.size() && fmt[i + n].toUpper() == c)
+        ++n;
+    return n;
+}
+
+// One pattern letter run; false when the letter is no pattern letter.
+bool AppendField(QString& out, QChar letter, qsizetype n, bool afterHour, const QDate& d, const QTime& t)
+{
+    const QLocale loc = FormatLocale();
+    switch (letter.toUpper().unicode()) {
+    case 'Y':
+        out += n <= 2 ? Pad(d.year() % 100, 2) : Pad(d.year(), 4);
+        return true;
+    case 'M':
+        if (afterHour)
+            out += n == 1 ? QString::number(t.minute()) : Pad(t.minute(), 2);
+        else if (n <= 2)
+            out += n == 1 ? QString::number(d.month()) : Pad(d.month(), 2);
+        else
+            out += loc.monthName(d.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        return true;
+    case 'D':
+        if (n <= 2)
+            out += n == 1 ? QString::number(d.day()) : Pad(d.day(), 2);
+        else
+            out += loc.dayName(d.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        return true;
+    case 'H':
+        out += n == 1 ? QString::number(t.hour()) : Pad(t.hour(), 2);
+        return true;
+    case 'N':
+        out += n == 1 ? QString::number(t.minute()) : Pad(t.minute(), 2);
+        return true;
+    case 'S':
+        out += n == 1 ? QString::number(t.second()) : Pad(t.second(), 2);
+        return true;
+    case 'Z':
+        out += n <= 2 ? QString::number(t.msec()) : Pad(t.msec(), 3);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString FormatParts(const QString& fmt, QChar dateSep, const QDate& d, const QTime& t)
+{
+    QString out;
+    bool afterHour = false;
+    for (qsizetype i = 0; i < fmt.size();) {
+        const QChar c = fmt[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = fmt.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? fmt.size() : end;
+            out += fmt.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        const qsizetype n = RunLength(fmt, i);
+        if (AppendField(out, c, n, afterHour, d, t)) {
+            afterHour = c.toUpper() == QLatin1Char('H');
+            i += n;
+            continue;
+        }
+        out += c == QLatin1Char('/') ? dateSep : c;
+        ++i;
+    }
+    return out;
+}
+
+QString FormatExWith(const QString& fmt, QChar dateSep, double value, const QString& timeOnlyFmt)
+{
+    if (value == 0)
+        return QString();
+    QDate d;
+    QTime t;
+    if (!DecodeDateTime(value, d, t))
+        return QString();
+    if (value < 1)
+        return FormatParts(timeOnlyFmt, dateSep, d, t);
+    return FormatParts(fmt, dateSep, d, t);
+}
+
+} // namespace
+
+double EncodeDateTime(const QDate& date, const QTime& time)
+{
+    const double days = double(DateZero().daysTo(date));
+    const double frac = double(time.isValid() ? time.msecsSinceStartOfDay() : 0) / double(kMsecsPerDay);
+    // Before the day zero the fraction still counts forward from midnight.
+    return days >= 0 ? days + frac : days - frac;
+}
+
+bool DecodeDateTime(double value, QDate& date, QTime& time)
+{
+    if (!std::isfinite(value) || value < kMinDateTime || value >= kMaxDateTime)
+        return false;
+    qint64 day = qint64(std::trunc(value));
+    qint64 ms = qint64(std::llround(std::fabs(value - double(day)) * double(kMsecsPerDay)));
+    if (ms >= kMsecsPerDay) { // rounding reached midnight: next calendar day
+        ms -= kMsecsPerDay;
+        ++day;
+    }
+    date = DateZero().addDays(day);
+    time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    return date.isValid();
+}
+
+double QDateTimeToDateTime(const QDateTime& dt)
+{
+    return EncodeDateTime(dt.date(), dt.time());
+}
+
+QDateTime DateTimeToQDateTime(double value)
+{
+    QDate d;
+    QTime t;
+    if (!DecodeDateTime(value, d, t))
+        return QDateTime();
+    return QDateTime(d, t);
+}
+
+double DateTimeNow()
+{
+    return QDateTimeToDateTime(QDateTime::currentDateTime());
+}
+
+double UnixToDateTime(qint64 unixTime)
+{
+    return double(unixTime) / 86400.0 + kUnixEpochDateTime;
+}
+
+qint64 NowUnix()
+{
+    return std::llround((DateTimeNow() - kUnixEpochDateTime) * 86400.0);
+}
+
+int LocalUtcOffsetHours()
+{
+    const int seconds = QTimeZone::systemTimeZone().standardTimeOffset(QDateTime::currentDateTimeUtc());
+    return (seconds / 60) / 60; // truncated toward zero, as the minutes are
+}
+
+double ShiftHours(int fromZone, int toZone, double value)
+{
+    return value + double(toZone - fromZone) / 24.0;
+}
+
+QString FormatDateTime(const QString& fmt, QChar dateSep, double value)
+{
+    QDate d;
+    QTime t;
+    if (!DecodeDateTime(value, d, t))
+        return QString();
+    return FormatParts(fmt, dateSep, d, t);
+}
+
+QString FormatDateTimeEx(const QString& fmt, QChar dateSep, double value)
+{
+    return FormatExWith(fmt, dateSep, value, QStringLiteral("hh:nn:ss"));
+}
+
+QString FormatDateTimeExHM(const QString& fmt, QChar dateSep, double value)
+{
+    return FormatExWith(fmt, dateSep, value, QStringLiteral("hh:nn"));
+}
+
+QString FormatUnixTime(quint32 unixTime, const QString& fmt, QChar dateSep)
+{
+    return FormatDateTimeEx(fmt, dateSep, UnixToDateTime(qint64(unixTime)));
 }

@@ -5,6 +5,7 @@
 // input checks and the calls that reach a person (through IUserPrompt).
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -122,3 +123,32 @@ void FillQtyListFromText(const QString& text, const QString& delim, QStringList&
     bool keepEmpty);
 // Index of the first item equal to value; 0 when none (-1 for no items).
 int IndexOfQty(const QStringList& items, double value);
+
+// ---- date-times -------------------------------------------------------------
+// A date-time is a double: days since 1899-12-30, the time of day as the
+// fraction (wall-clock time, no zone). Unix seconds map as days x 86400.
+
+inline constexpr double kUnixEpochDateTime = 25569.0;
+
+double EncodeDateTime(const QDate& date, const QTime& time);
+// False for values outside 0001-01-01..9999-12-31 or not finite.
+bool DecodeDateTime(double value, QDate& date, QTime& time);
+double QDateTimeToDateTime(const QDateTime& dt); // takes the wall date and time
+QDateTime DateTimeToQDateTime(double value);      // local time; invalid when out of range
+double DateTimeNow();
+double UnixToDateTime(qint64 unixTime);
+
+// The local date-time now as Unix seconds (local wall time, not UTC).
+qint64 NowUnix();
+// Standard offset of the system zone from UTC in whole hours, no daylight saving.
+int LocalUtcOffsetHours();
+double ShiftHours(int fromZone, int toZone, double value);
+
+// Date-time pattern: y/yy/yyyy, m/mm/mmm/mmmm (minutes right after an hour),
+// d/dd/ddd/dddd, h/hh, n/nn, s/ss, z/zzz, '/' = dateSep, quoted literals.
+QString FormatDateTime(const QString& fmt, QChar dateSep, double value);
+// 0: empty; below 1 (a time alone): "hh:nn:ss"; otherwise the pattern.
+QString FormatDateTimeEx(const QString& fmt, QChar dateSep, double value);
+// The same, but a time alone shows "hh:nn".
+QString FormatDateTimeExHM(const QString& fmt, QChar dateSep, double value);
+QString FormatUnixTime(quint32 unixTime, const QString& fmt, QChar dateSep);
