@@ -1,5 +1,5 @@
 #include "TestRecords.h"
-#include "UMemTable.h"
+#include "UDataSet.h"
 
 #include <gtest/gtest.h>
 
