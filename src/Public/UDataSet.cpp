@@ -95,7 +95,26 @@ bool TField::SetValue(const QVariant& Value)
 {
     if (FReadOnly || !FDataSet->Editing())
         return false;
-    return FDataSet->SetFieldValue(FIndex, Coerce(FType, Value));
+    QVariant v = Coerce(FType, Value);
+    if (FType == TFieldType::String && FSize > 0 && v.toString().size() > FSize)
+        v = v.toString().left(FSize);
+    return FDataSet->SetFieldValue(FIndex, v);
+}
+
+bool TFieldDefs::Add(const QString& Name, TFieldType DataType, int Size, bool ReadOnly)
+{
+    if (Name.isEmpty() || IndexOf(Name) >= 0)
+        return false;
+    FDefs.append({ Name, DataType, Size, ReadOnly });
+    return true;
+}
+
+int TFieldDefs::IndexOf(const QString& Name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FDefs[i].Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 // ---- TMemTable ----------------------------------------------------------------
@@ -127,24 +146,46 @@ int CompareValues(const QVariant& a, const QVariant& b, TFieldType t)
 
 } // namespace
 
-bool TMemTable::AddFieldDef(const QString& Name, TFieldType Type, bool ReadOnly)
+bool TMemTable::AddFieldDef(const QString& Name, TFieldType Type, bool ReadOnly, int Size)
 {
-    if (Active() || Name.isEmpty() || FindField(Name))
+    if (Active() || !FFieldDefs.Add(Name, Type, Size, ReadOnly))
         return false;
-    FFields.push_back(std::make_unique<TField>(this, int(FFields.size()), Name, Type, ReadOnly));
+    CreateFields();
     return true;
 }
 
 void TMemTable::ClearFieldDefs()
 {
-    if (!Active())
-        FFields.clear();
+    if (Active())
+        return;
+    FFieldDefs.Clear();
+    FFields.clear();
+}
+
+void TMemTable::CreateFields()
+{
+    // Fields already made from the same definitions stay, so pointers to
+    // them stay valid across Close and Open.
+    bool same = int(FFields.size()) == FFieldDefs.Count();
+    for (int i = 0; same && i < FFieldDefs.Count(); ++i) {
+        const TFieldDef& d = FFieldDefs.Items(i);
+        const TField& f = *FFields[size_t(i)];
+        same = f.FieldName() == d.Name && f.DataType() == d.DataType && f.Size() == d.Size;
+    }
+    if (same)
+        return;
+    FFields.clear();
+    for (int i = 0; i < FFieldDefs.Count(); ++i) {
+        const TFieldDef& d = FFieldDefs.Items(i);
+        FFields.push_back(std::make_unique<TField>(this, i, d.Name, d.DataType, d.Size, d.ReadOnly));
+    }
 }
 
 bool TMemTable::Open()
 {
     if (Active())
         return true;
+    CreateFields();
     if (FFields.empty())
         return false;
     FState = TDataSetState::Browse;

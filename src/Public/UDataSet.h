@@ -21,13 +21,15 @@ class TDataSet;
 // Setters refuse (false) unless the data set is editing or inserting.
 class TField final {
 public:
-    TField(TDataSet* DataSet, int Index, const QString& Name, TFieldType Type, bool ReadOnly)
-        : FDataSet(DataSet), FIndex(Index), FName(Name), FType(Type), FReadOnly(ReadOnly)
+    TField(TDataSet* DataSet, int Index, const QString& Name, TFieldType Type, int Size, bool ReadOnly)
+        : FDataSet(DataSet), FIndex(Index), FName(Name), FType(Type), FSize(Size), FReadOnly(ReadOnly)
     {
     }
 
     const QString& FieldName() const { return FName; }
     TFieldType DataType() const { return FType; }
+    // Characters a string field holds (longer text is cut); 0: no limit.
+    int Size() const { return FSize; }
     int Index() const { return FIndex; }
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
@@ -50,6 +52,7 @@ private:
     int FIndex;
     QString FName;
     TFieldType FType;
+    int FSize;
     bool FReadOnly;
 };
 
@@ -88,14 +91,38 @@ protected:
     virtual bool SetFieldValue(int Index, const QVariant& Value) = 0;
 };
 
+struct TFieldDef {
+    QString Name;
+    TFieldType DataType = TFieldType::String;
+    int Size = 0; // string fields: characters; 0: no limit
+    bool ReadOnly = false;
+};
+
+// The columns a table is opened with, in order.
+class TFieldDefs final {
+public:
+    void Clear() { FDefs.clear(); }
+    // False for an empty or duplicate name (case-insensitive).
+    bool Add(const QString& Name, TFieldType DataType, int Size = 0, bool ReadOnly = false);
+    int Count() const { return int(FDefs.size()); }
+    const TFieldDef& Items(int Index) const { return FDefs.at(Index); }
+    int IndexOf(const QString& Name) const;
+
+private:
+    QList<TFieldDef> FDefs;
+};
+
 // An in-memory table: fields are defined before Open, records are rows of
 // values kept in each field's own type.
 class TMemTable final : public TDataSet {
 public:
     TMemTable() = default;
 
+    // Changes take effect at the next Open; the fields follow them while
+    // the table is closed.
+    TFieldDefs& FieldDefs() { return FFieldDefs; }
     // Only while closed; false for a duplicate name (case-insensitive).
-    bool AddFieldDef(const QString& Name, TFieldType Type, bool ReadOnly = false);
+    bool AddFieldDef(const QString& Name, TFieldType Type, bool ReadOnly = false, int Size = 0);
     void ClearFieldDefs();
 
     bool Open();
@@ -141,7 +168,9 @@ private:
     bool CheckBrowse();
     bool StartNew(int At);
     QList<QVariant> EmptyRow() const;
+    void CreateFields();
 
+    TFieldDefs FFieldDefs;
     std::vector<std::unique_ptr<TField>> FFields;
     QList<QList<QVariant>> FRows;
     QList<QVariant> FEditRow;

@@ -170,3 +170,27 @@ TEST(CollectionDB, SavesEveryItemAndStopsAtTheFirstFailure)
     EXPECT_FALSE(TCollectionDBItem::SaveToDataSet(p, t.get())); // browse state
     EXPECT_EQ(t->RecordCount(), 3);
 }
+
+TEST(MemTable, OpensWithItsFieldDefinitions)
+{
+    TMemTable t;
+    TFieldDefs& defs = t.FieldDefs();
+    defs.Clear();
+    EXPECT_TRUE(defs.Add("CustId", TFieldType::String, 4));
+    EXPECT_TRUE(defs.Add("dtOpen", TFieldType::DateTime));
+    EXPECT_FALSE(defs.Add("CUSTID", TFieldType::Integer));
+    ASSERT_TRUE(t.Open());
+    ASSERT_EQ(t.FieldCount(), 2);
+    TField* id = t.FindField("custid");
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->Size(), 4);
+    EXPECT_EQ(t.Fields(1)->DataType(), TFieldType::DateTime);
+    t.Append();
+    id->SetAsString("ABCDEFG"); // a sized string field holds Size characters
+    t.Post();
+    EXPECT_EQ(id->AsString(), "ABCD");
+    t.Close();
+    ASSERT_TRUE(t.Open());
+    EXPECT_EQ(t.FindField("CustId"), id); // same definitions, same field
+    EXPECT_TRUE(t.IsEmpty());
+}

@@ -1,0 +1,3 @@
+#pragma once
+// TMemTable lives with the data-set interface it implements.
+#include "UDataSet.h"
