@@ -4,12 +4,20 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QTimeZone>
 #include <QtEndian>
 
 #include <zlib.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -717,4 +725,158 @@ QString FormatDateTimeExHM(const QString& fmt, QChar dateSep, double value)
 QString FormatUnixTime(quint32 unixTime, const QString& fmt, QChar dateSep)
 {
     return FormatDateTimeEx(fmt, dateSep, UnixToDateTime(qint64(unixTime)));
+}
+
+// ---- processes --------------------------------------------------------------
+
+namespace {
+
+QByteArray ProcPath(qint64 pid, const char* leaf)
+{
+    return "/proc/" + QByteArray::number(pid) + (leaf ? QByteArray("/") + leaf : QByteArray());
+}
+
+bool IsOurs(qint64 pid)
+{
+    struct stat st;
+    return pid > 0 && ::stat(ProcPath(pid, nullptr).constData(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+QString ReadExeLink(qint64 pid)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(ProcPath(pid, "exe").constData(), buf, sizeof buf - 1);
+    if (n <= 0)
+        return QString();
+    QString path = QFile::decodeName(QByteArray(buf, qsizetype(n)));
+    // A replaced or deleted executable is still the program that runs.
+    const QLatin1String deleted(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return path;
+}
+
+// The full path a process of folder/exeName shows, or empty when exeName
+// names a file outside folder.
+QString TargetPath(const QString& exeName, const QString& folder)
+{
+    const QString dir = QDir::cleanPath(folder.isEmpty() ? GetAppDir() : folder);
+    QString path;
+    if (exeName.contains(QLatin1Char('/'))) {
+        path = QDir::cleanPath(exeName);
+        if (FolderOfFile(path) != dir)
+            return QString();
+    } else if (!exeName.isEmpty()) {
+        path = JoinPath({ dir, exeName });
+    }
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+bool IsZombie(qint64 pid)
+{
+    QFile f(QString::fromLatin1(ProcPath(pid, "stat")));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
+// Ends-of-process watcher: a pidfd where the kernel has them, else kill(0).
+class TProcessHandle final {
+public:
+    explicit TProcessHandle(qint64 pid)
+        : FPid(pid)
+    {
+#ifdef SYS_pidfd_open
+        FFd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#endif
+    }
+    ~TProcessHandle()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TProcessHandle(const TProcessHandle&) = delete;
+    TProcessHandle& operator=(const TProcessHandle&) = delete;
+
+    bool WaitEnded(int ms) const
+    {
+        if (FFd >= 0) {
+            pollfd p { FFd, POLLIN, 0 };
+            return ::poll(&p, 1, ms) > 0;
+        }
+        // No pidfd: look every 10 ms.
+        for (int waited = 0;; waited += 10) {
+            if (::kill(pid_t(FPid), 0) != 0 || IsZombie(FPid))
+                return true;
+            if (waited >= ms)
+                return false;
+            const timespec step { 0, 10 * 1000 * 1000 };
+            ::nanosleep(&step, nullptr);
+        }
+    }
+
+    void Signal(int sig) const
+    {
+#ifdef SYS_pidfd_send_signal
+        // The pidfd names this very process even if its id were reused.
+        if (FFd >= 0) {
+            ::syscall(SYS_pidfd_send_signal, FFd, sig, nullptr, 0);
+            return;
+        }
+#endif
+        ::kill(pid_t(FPid), sig);
+    }
+
+private:
+    qint64 FPid;
+    int FFd = -1;
+};
+
+} // namespace
+
+QString GetProcessExeName(qint64 processId, bool fullPath)
+{
+    if (!IsOurs(processId))
+        return QString();
+    const QString path = ReadExeLink(processId);
+    return fullPath ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+qint64 FindProcessByExeName(const QString& exeName, const QString& folder)
+{
+    const QString target = TargetPath(exeName, folder);
+    if (target.isEmpty())
+        return 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (ok && pid > 0 && GetProcessExeName(pid, true) == target)
+            return pid;
+    }
+    return 0;
+}
+
+void KillProcessWait(qint64 processId, int waitMs, int termWaitMs)
+{
+    if (!IsOurs(processId))
+        return;
+    const TProcessHandle proc(processId);
+    if (proc.WaitEnded(waitMs))
+        return;
+    proc.Signal(SIGTERM);
+    if (proc.WaitEnded(termWaitMs))
+        return;
+    proc.Signal(SIGKILL);
+    proc.WaitEnded(termWaitMs);
+}
+
+void KillProcessByName(const QString& exeName, const QString& folder, int waitMs, int termWaitMs)
+{
+    const qint64 pid = FindProcessByExeName(exeName, folder);
+    if (pid != 0)
+        KillProcessWait(pid, waitMs, termWaitMs);
 }

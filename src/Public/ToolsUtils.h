@@ -152,3 +152,22 @@ QString FormatDateTimeEx(const QString& fmt, QChar dateSep, double value);
 // The same, but a time alone shows "hh:nn".
 QString FormatDateTimeExHM(const QString& fmt, QChar dateSep, double value);
 QString FormatUnixTime(quint32 unixTime, const QString& fmt, QChar dateSep);
+
+// ---- processes --------------------------------------------------------------
+// Only processes of this user are looked at, and a program is known by the
+// full path of its executable inside one folder, never by a bare name.
+
+inline constexpr int kKillWaitMs = 5000; // time a process gets to end by itself
+inline constexpr int kTermWaitMs = 1000; // time after SIGTERM before SIGKILL
+
+// Executable of a process (full path or file name); empty when it is gone,
+// not ours or cannot be read.
+QString GetProcessExeName(qint64 processId, bool fullPath);
+// Id of the first process of ours running folder/exeName (folder empty: the
+// program folder); exeName may be that full path. 0 when none.
+qint64 FindProcessByExeName(const QString& exeName, const QString& folder = QString());
+// Waits up to waitMs for the process to end, then SIGTERM, then SIGKILL.
+// Blocks the caller; does nothing for a process that is gone or not ours.
+void KillProcessWait(qint64 processId, int waitMs = kKillWaitMs, int termWaitMs = kTermWaitMs);
+void KillProcessByName(const QString& exeName, const QString& folder = QString(), int waitMs = kKillWaitMs,
+    int termWaitMs = kTermWaitMs);
