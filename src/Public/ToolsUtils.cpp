@@ -1,6 +1,8 @@
 #include "ToolsUtils.h"
 
+#include "USysDebugLog.h"
 #include "UTextCodec.h"
+#include "UUserPrompt.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QTimeZone>
+#include <QUrl>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -879,4 +882,84 @@ void KillProcessByName(const QString& exeName, const QString& folder, int waitMs
     const qint64 pid = FindProcessByExeName(exeName, folder);
     if (pid != 0)
         KillProcessWait(pid, waitMs, termWaitMs);
+}
+
+// ---- people, shell, files, input checks -------------------------------------
+
+#ifndef VEL_VERSION
+#define VEL_VERSION "0.0.0.0"
+#endif
+
+void ShowInfoBox(QObject* window, const QString& text)
+{
+    UserPrompt().ShowInfo(window, QStringLiteral("信息"), text);
+}
+
+bool ConfirmBox(QObject* window, const QString& text)
+{
+    return UserPrompt().Confirm(window, QStringLiteral("询问"), text);
+}
+
+bool OpenUrl(const QString& url)
+{
+    if (url.isEmpty())
+        return false;
+    const QString text = url.contains(QLatin1String("http")) ? url : QStringLiteral("http://") + url;
+    const QUrl u(text, QUrl::TolerantMode);
+    const QString scheme = u.scheme().toLower();
+    // Addresses come from the distribution record and the server: never let
+    // them start a program or open a local file.
+    if (!u.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || u.host().isEmpty()) {
+        DebugLog(QStringLiteral("OpenUrl refused an address that is not http or https (scheme \"%1\")").arg(scheme));
+        return false;
+    }
+    UserPrompt().OpenUrl(u);
+    return true;
+}
+
+void PlayWaveFile(const QString& fileName)
+{
+    if (!fileName.isEmpty() && QFileInfo(fileName).isFile())
+        UserPrompt().PlaySound(fileName);
+}
+
+QString GetFileVersion(const QString& fileName, int& major, int& minor, int& release, int& build)
+{
+    major = minor = release = build = 0;
+    const QString self = QFileInfo(GetAppFileName()).canonicalFilePath();
+    const QString file = QFileInfo(fileName).canonicalFilePath();
+    if (file.isEmpty() || file != self)
+        return QString();
+    const QStringList parts = QString::fromLatin1(VEL_VERSION).split(QLatin1Char('.'));
+    int* fields[] = { &major, &minor, &release, &build };
+    for (qsizetype i = 0; i < parts.size() && i < 4; ++i) {
+        bool ok = false;
+        const int v = parts[i].toInt(&ok);
+        if (!ok || v < 0 || v > 0xFFFF) {
+            major = minor = release = build = 0;
+            return QStringLiteral("-1");
+        }
+        *fields[i] = v;
+    }
+    return QString::asprintf("%d.%d.%d.%d", major, minor, release, build);
+}
+
+bool IsValidIdCardNo(const QString& s)
+{
+    if (s.size() != 18)
+        return false;
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'X') || (u >= 'a' && u <= 'x');
+    });
+}
+
+bool IsValidPhoneNo(const QString& s)
+{
+    if (s.size() <= 6)
+        return false;
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || u == '-';
+    });
 }

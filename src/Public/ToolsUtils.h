@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+class QObject;
+
 // ---- password ---------------------------------------------------------------
 
 // First 16 lower-case hex digits of the MD5 of the trimmed, ASCII-upper-cased
@@ -171,3 +173,24 @@ qint64 FindProcessByExeName(const QString& exeName, const QString& folder = QStr
 void KillProcessWait(qint64 processId, int waitMs = kKillWaitMs, int termWaitMs = kTermWaitMs);
 void KillProcessByName(const QString& exeName, const QString& folder = QString(), int waitMs = kKillWaitMs,
     int termWaitMs = kTermWaitMs);
+
+// ---- people, shell, files, input checks -------------------------------------
+// The boxes, addresses and sounds go through UserPrompt() (UUserPrompt.h).
+
+// Information box, caption "信息".
+void ShowInfoBox(QObject* window, const QString& text);
+// Yes/No question, caption "询问"; true for Yes.
+bool ConfirmBox(QObject* window, const QString& text);
+// "http://" is put in front of an address without "http"; only http and https
+// addresses are passed on, anything else is refused with a log line. Returns
+// whether the address was passed on.
+bool OpenUrl(const QString& url);
+// Plays the file when it exists.
+void PlayWaveFile(const QString& fileName);
+// "major.minor.release.build" of the running program's own file (the version
+// it was built with); empty for any other file, which carries no version here.
+QString GetFileVersion(const QString& fileName, int& major, int& minor, int& release, int& build);
+// 18 characters, each a digit or a letter A..X in either case.
+bool IsValidIdCardNo(const QString& s);
+// More than 6 characters, each a digit or '-'.
+bool IsValidPhoneNo(const QString& s);
