@@ -505,7 +505,7 @@ void FillIntListFromText(const QString& text, const QString& delim, QStringList&
     for (const QString& piece : std::as_const(pieces)) {
         const std::optional<qint64> v = PieceValue(piece);
         if (!v)
-            continue; // no number: not offered (the original stopped with an error here)
+            continue; // no number: nothing to offer
         if (*v > maxValue)
             break;
         items << piece;

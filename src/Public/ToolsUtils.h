@@ -34,7 +34,8 @@ public:
 };
 
 // Replaces a non-empty buffer by u32 LE plain length + zlib stream and returns
-// new size / plain size; an empty buffer stays empty and gives -1.
+// new size / plain size; an empty buffer stays empty and gives -1. Throws
+// std::runtime_error only when zlib itself fails (bad level, no memory).
 double CompressStreamInPlace(QByteArray& buffer, int level = kDefaultCompressionLevel);
 
 // Inverse of CompressStreamInPlace. Throws EDecompressError (buffer untouched)
@@ -46,8 +47,8 @@ void DecompressStreamInPlace(QByteArray& buffer);
 bool TryDecompress(QByteArray& buffer);
 
 // ---- paths ------------------------------------------------------------------
-// Paths here use '/' as the separator; the rules are those of the original
-// backslash paths with '/' in its place.
+// Paths use '/' as the separator; '\\' counts as a separator written the
+// other way and is turned into '/'.
 
 // Full path of the running executable.
 QString GetAppFileName();
