@@ -565,9 +565,9 @@ qsizetype RunLength(const QString& fmt, qsizetype i)
 }
 
 // One pattern letter run; false when the letter is no pattern letter.
-bool AppendField(QString& out, QChar letter, qsizetype n, bool afterHour, const QDate& d, const QTime& t)
+bool AppendField(QString& out, QChar letter, qsizetype n, bool afterHour, const QDate& d, const QTime& t,
+    const QLocale& loc)
 {
-    const QLocale loc = FormatLocale();
     switch (letter.toUpper().unicode()) {
     case 'Y':
         out += n <= 2 ? Pad(d.year() % 100, 2) : Pad(d.year(), 4);
@@ -605,6 +605,7 @@ bool AppendField(QString& out, QChar letter, qsizetype n, bool afterHour, const 
 
 QString FormatParts(const QString& fmt, QChar dateSep, const QDate& d, const QTime& t)
 {
+    const QLocale loc = FormatLocale();
     QString out;
     bool afterHour = false;
     for (qsizetype i = 0; i < fmt.size();) {
@@ -617,7 +618,7 @@ QString FormatParts(const QString& fmt, QChar dateSep, const QDate& d, const QTi
             continue;
         }
         const qsizetype n = RunLength(fmt, i);
-        if (AppendField(out, c, n, afterHour, d, t)) {
+        if (AppendField(out, c, n, afterHour, d, t, loc)) {
             afterHour = c.toUpper() == QLatin1Char('H');
             i += n;
             continue;
