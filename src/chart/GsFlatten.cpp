@@ -31,6 +31,10 @@ struct TQuoteGuard {
 
 bool IsLetter(QChar ch) { return ch >= u'A' && ch <= u'Z'; }
 
+// Operators of an argument text as it stands after "(" or ",": a leading
+// "-" is the sign of a number, so ABS(-2.5) stays one plain call.
+bool HasOperator(const QString& arg) { return TGS::OperatorCount(u'(' + arg) > 0; }
+
 // The statement's name, by the run loop's separator rule; empty if unnamed.
 QString StatementName(const QString& statement)
 {
@@ -154,7 +158,7 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
             ShowError(LastError);
             return false;
         }
-        const bool innerPlain = OperatorCount(inner) == 0;
+        const bool innerPlain = !HasOperator(inner);
         if (innerPlain && atStart && atEnd)
             break; // a single call with plain arguments
 
@@ -165,7 +169,7 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
                 const QString arg = SplitField(inner, QStringLiteral(","), k);
                 if (arg.isEmpty())
                     break;
-                if (OperatorCount(arg) == 0) {
+                if (!HasOperator(arg)) {
                     args.append(arg);
                     continue;
                 }
