@@ -174,6 +174,15 @@ template <auto M> TPropInfo PropField(const char* name, TTypeKind kind = TTypeKi
 template <auto M> TPropInfo PropDateTime(const char* name) { return PropField<M>(name, TTypeKind::DateTime); }
 template <auto M> TPropInfo PropWide(const char* name) { return PropField<M>(name, TTypeKind::WideString); }
 
+// A float property with a stored width other than its member's: single,
+// extended, comp or currency over a double member.
+template <auto M> TPropInfo PropFloat(const char* name, TFloatType type)
+{
+    TPropInfo p = PropField<M>(name, TTypeKind::Float);
+    p.FloatType = type;
+    return p;
+}
+
 // A published property read and written through member functions
 // (getter returning V, setter taking V or const V&).
 template <auto Get, auto Set, class V, class C>
