@@ -234,7 +234,7 @@ void TIPClientBase::DispatchQueued()
     // this same queue; each pass takes the oldest one left.
     while (self && !FQueue.isEmpty()) {
         QByteArray message = FQueue.takeFirst();
-        if (Compressed && !UnpackFrameBody(message, MaxPlainLength))
+        if (Compressed && !FInflater.Expand(message, MaxPlainLength))
             continue;
         try {
             DoClientRevData(message);
