@@ -119,8 +119,13 @@ void TIPClientBase::StartConnect()
         port = FirewallPort;
         FSocks4Pending = true;
         break;
-    default:
+    case fwNone:
         break;
+    default:
+        // Going direct would bypass the proxy the user asked for.
+        PortError(int(QAbstractSocket::UnsupportedSocketOperationError),
+                  QStringLiteral("unknown proxy kind %1").arg(FirewallType));
+        return;
     }
     FSocket->setProxy(proxy);
     FSocket->connectToHost(host, quint16(port));
