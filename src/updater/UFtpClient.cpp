@@ -81,6 +81,8 @@ bool TFtpClient::PrepareHandle()
     curl_easy_setopt(FCurl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &TFtpClient::WriteThunk);
     curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, this);
+    // curl reports the SIZE answer as made-up header lines.
+    curl_easy_setopt(FCurl, CURLOPT_HEADERFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
     return true;
 }
 
@@ -110,7 +112,12 @@ bool TFtpClient::Perform(const QString& remotePath, bool noBody, QIODevice* dest
     FDest = nullptr;
     if (rc == CURLE_OK)
         return true;
-    FLastError = FStalled ? QStringLiteral("read time-out") : QString::fromLatin1(curl_easy_strerror(rc));
+    if (FStalled)
+        FLastError = QStringLiteral("read time-out");
+    else if (Aborted())
+        FLastError = QStringLiteral("aborted");
+    else
+        FLastError = QString::fromLatin1(curl_easy_strerror(rc));
     // A broken control connection is not reused.
     if (rc != CURLE_REMOTE_FILE_NOT_FOUND && rc != CURLE_FTP_COULDNT_RETR_FILE)
         Disconnect();
@@ -172,7 +179,10 @@ size_t TFtpClient::WriteThunk(char* data, size_t size, size_t count, void* self)
 {
     auto* c = static_cast<TFtpClient*>(self);
     const qint64 n = qint64(size * count);
-    if (!c->FDest || c->Aborted())
+    if (c->Aborted())
         return 0;
+    // Requests without a body still get curl's made-up size lines here.
+    if (!c->FDest)
+        return size_t(n);
     return c->FDest->write(data, n) == n ? size_t(n) : 0;
 }
