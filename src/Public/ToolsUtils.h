@@ -5,6 +5,9 @@
 // input checks and the calls that reach a person (through IUserPrompt).
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -79,3 +82,73 @@ void SplitAtSeparator(QString& s, const QString& sep, QString& head);
 // list := pieces of text between delimiters (empty ones only with keepEmpty);
 // a trailing empty piece is never added.
 void SplitString(const QString& text, const QString& delim, QStringList& list, bool keepEmpty);
+
+// ---- display numbers --------------------------------------------------------
+// What a person reads uses the separators of the format locale (the default
+// locale unless set); wire and file formats never go through these.
+
+void SetFormatLocale(const QLocale& locale);
+void ResetFormatLocale();
+QLocale FormatLocale();
+
+// Prefix + value with thousands separators, at least one integer digit and
+// exactly `decimals` decimals (0..7), rounded half away from zero on the shown
+// digits; empty for 0 with blankIfZero.
+QString FormatAmount(double value, int decimals, bool blankIfZero = false, const QString& prefix = QString());
+// The same without thousands separators.
+QString FormatPrice(double value, int decimals, bool blankIfZero = false, const QString& prefix = QString());
+// Reads a number written by FormatAmount/FormatPrice (format locale).
+double ParseDisplayNumber(const QString& text, bool* ok = nullptr);
+
+// Decimals to show for a pip size: 1 -> 0, 0.1 -> 1, ... 0.0001 and below -> 4.
+int DecimalsFromPip(double pipSize);
+// Equal to the sixth decimal (truncated, extended precision).
+bool SameAmount(double a, double b);
+// -1, 0, 1 comparing a and b rounded to four decimals (ties to even).
+int CompareAmount(double a, double b);
+// x rounded to n decimals, halves to the even neighbour.
+double RoundTo(double x, int n);
+
+// ---- quantity lists ---------------------------------------------------------
+
+// items := values as decimal text; with maxValue not 0 up to the first value
+// above it.
+void FillIntList(const QList<int>& values, QStringList& items, int maxValue);
+// FillIntList, then each item i shown as factor x item (FormatQty).
+void FillQtyList(const QList<int>& values, QStringList& items, double factor, int maxValue);
+// items := pieces of text; with maxValue not 0 up to the first piece above it,
+// and maxValue itself put first when it is not among them.
+void FillIntListFromText(const QString& text, const QString& delim, QStringList& items, int maxValue, bool keepEmpty);
+void FillQtyListFromText(const QString& text, const QString& delim, QStringList& items, double factor, int maxValue,
+    bool keepEmpty);
+// Index of the first item equal to value; 0 when none (-1 for no items).
+int IndexOfQty(const QStringList& items, double value);
+
+// ---- date-times -------------------------------------------------------------
+// A date-time is a double: days since 1899-12-30, the time of day as the
+// fraction (wall-clock time, no zone). Unix seconds map as days x 86400.
+
+inline constexpr double kUnixEpochDateTime = 25569.0;
+
+double EncodeDateTime(const QDate& date, const QTime& time);
+// False for values outside 0001-01-01..9999-12-31 or not finite.
+bool DecodeDateTime(double value, QDate& date, QTime& time);
+double QDateTimeToDateTime(const QDateTime& dt); // takes the wall date and time
+QDateTime DateTimeToQDateTime(double value);      // local time; invalid when out of range
+double DateTimeNow();
+double UnixToDateTime(qint64 unixTime);
+
+// The local date-time now as Unix seconds (local wall time, not UTC).
+qint64 NowUnix();
+// Standard offset of the system zone from UTC in whole hours, no daylight saving.
+int LocalUtcOffsetHours();
+double ShiftHours(int fromZone, int toZone, double value);
+
+// Date-time pattern: y/yy/yyyy, m/mm/mmm/mmmm (minutes right after an hour),
+// d/dd/ddd/dddd, h/hh, n/nn, s/ss, z/zzz, '/' = dateSep, quoted literals.
+QString FormatDateTime(const QString& fmt, QChar dateSep, double value);
+// 0: empty; below 1 (a time alone): "hh:nn:ss"; otherwise the pattern.
+QString FormatDateTimeEx(const QString& fmt, QChar dateSep, double value);
+// The same, but a time alone shows "hh:nn".
+QString FormatDateTimeExHM(const QString& fmt, QChar dateSep, double value);
+QString FormatUnixTime(quint32 unixTime, const QString& fmt, QChar dateSep);
