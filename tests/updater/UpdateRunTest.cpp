@@ -213,6 +213,7 @@ TEST_F(UpdateRun, FirstFailureEndsTheDownloads)
         { "missing destination folder", { "second.dat", "", "nodir", Md5("second") } },
         { "outside the program folder", { "second.dat", "", "../outside", Md5("second") } },
         { "absolute destination", { "second.dat", "", FServerDir.path(), Md5("second") } },
+        { "line break in the source path", { "second.dat", "x\r\nDELE first.dat", "", Md5("second") } },
     };
     for (const TCase& c : cases) {
         QFile::remove(App("first.dat"));
@@ -227,6 +228,19 @@ TEST_F(UpdateRun, FirstFailureEndsTheDownloads)
         EXPECT_FALSE(QFileInfo::exists(QDir(FAppDir.path()).filePath("../outside/second.dat"))) << c.what;
         EXPECT_EQ(ended.Count, 0) << c.what;
     }
+}
+
+TEST_F(UpdateRun, RefusesAnOversizedList)
+{
+    StartServer();
+    const TEntry e { "a.dat", "", "", Md5("a") };
+    Remote(e, "a");
+    PublishList({ e, e, e });
+    auto w = MakeWorker();
+    w->MaxListSize = 100;
+    EXPECT_FALSE(Run(*w));
+    EXPECT_EQ(w->FtpClient().LastError(), QStringLiteral("file too large"));
+    EXPECT_FALSE(QFileInfo::exists(App("a.dat")));
 }
 
 TEST_F(UpdateRun, KeepsOnlyProgramFilesSignedByTheOperator)
