@@ -1,0 +1,39 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Code signature of a program file: a detached CMS signature "<file>.p7s"
+// (DER or PEM) made with the operator's signing certificate. The check pins
+// that one certificate (the signer must be it); no trust chain is consulted,
+// so an installation needs nothing but the certificate file.
+class TCodeSignature final {
+public:
+    // Default certificate file name, looked up in the program folder.
+    static constexpr const char* DefaultCertFileName = "operator.crt";
+
+    // CertFile: path of the operator's certificate (PEM or DER). Fingerprint:
+    // optional SHA-256 of the certificate's DER bytes as hex, colons and case
+    // ignored; when given, a certificate file with another digest fails.
+    explicit TCodeSignature(QString certFile, QString fingerprint = {});
+
+    // The certificate as configured for an installation: a relative CertFile
+    // (or an empty one: DefaultCertFileName) lies in AppDir.
+    static TCodeSignature ForInstallation(const QString& appDir, const QString& certFile, const QString& fingerprint);
+
+    static QString SignatureFileName(const QString& fileName) { return fileName + QStringLiteral(".p7s"); }
+
+    // True only when the certificate loads (and matches the fingerprint), the
+    // signature file exists, is detached, verifies over the file's bytes and
+    // was made by that certificate. Why receives a short reason on failure.
+    bool Verify(const QString& fileName, QString* why = nullptr) const;
+    // The same with the signature in a file of another name.
+    bool Verify(const QString& fileName, const QString& signatureFileName, QString* why) const;
+
+    const QString& CertFile() const { return FCertFile; }
+    const QByteArray& Fingerprint() const { return FFingerprint; }
+
+private:
+    QString FCertFile;
+    QByteArray FFingerprint; // 32 bytes or empty
+    bool FBadFingerprint = false;
+};

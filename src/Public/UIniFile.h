@@ -1,0 +1,81 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Ini file of the program's own, read and written the way the Windows profile
+// routines do it: sections and keys compare ignoring case, names and values
+// are trimmed, the first of duplicate keys wins, a section named twice reads
+// as one, and lines that are no key (comments, blanks, text before the first
+// section) are kept as they stand when the file is written back. Text is the
+// program's 8-bit code page. The file is read once by the constructor; writes
+// change the copy in memory until UpdateFile.
+class TIniFile final {
+public:
+    // Larger files are not settings files; they read as empty and are never
+    // overwritten.
+    static constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
+
+    explicit TIniFile(const QString& FileName);
+
+    const QString& FileName() const { return FFileName; }
+    // The file existed but could not be read (no access, too large).
+    bool ReadFailed() const { return FReadFailed; }
+
+    QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
+    // A value that is not a whole number (decimal, or hex after '$' or "0x") in
+    // range gives Default.
+    int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
+    int64_t ReadInt64(const QString& Section, const QString& Ident, int64_t Default) const;
+    // The integer value is not 0; a non-number gives Default.
+    bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
+    // C locale; a non-number gives Default.
+    double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
+
+    void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+    void WriteInteger(const QString& Section, const QString& Ident, int Value);
+    void WriteBool(const QString& Section, const QString& Ident, bool Value);
+
+    // Key names of the section in file order, each name once.
+    QStringList ReadSection(const QString& Section) const;
+    void EraseSection(const QString& Section);
+    bool SectionExists(const QString& Section) const;
+    bool ValueExists(const QString& Section, const QString& Ident) const;
+
+    // Writes the whole file atomically; False (and a log line) on failure.
+    bool UpdateFile();
+
+    // Number parsing shared with the record reader.
+    static std::optional<int64_t> ParseInteger(const QString& Text);
+    static std::optional<double> ParseFloat(const QString& Text);
+
+private:
+    struct TLine {
+        QString Text;  // the line as it stands in the file
+        QString Key;   // empty for lines that are no key
+        QString Value;
+    };
+    struct TSection {
+        QString Name;
+        bool HasHeader = true; // false only for the lines before the first header
+        QString Header;        // the header line as read; empty for a new section
+        std::vector<TLine> Lines;
+    };
+
+    void Load();
+    void Parse(const QString& Text);
+    const TLine* FindLine(const QString& Section, const QString& Ident) const;
+    TLine* FindLine(const QString& Section, const QString& Ident);
+    TSection& SectionForWrite(const QString& Section);
+    QString Compose() const;
+
+    QString FFileName;
+    std::vector<TSection> FSections;
+    bool FReadFailed = false;
+};
+
+// The Boolean value of Key in Section of the ini file; Default when absent.
+bool IniReadBool(const QString& FileName, const QString& Section, const QString& Key, bool Default);

@@ -1,0 +1,722 @@
+// The built-in functions of the formula language and their registration.
+// Each handler computes the whole result series (or one named constant) in
+// one call; the run loop calls it once per call statement.
+#include "gongsi.h"
+
+#include "GsMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using TArgs = TFuncArgs;
+using TFamily = bool (*)(TGS& g, int member, const QString& name, const QString& func, const TArgs& a);
+
+// Periods beyond the capacity behave like the capacity; clamping keeps
+// window arithmetic far from overflow whatever a formula says.
+constexpr int64_t kMaxPeriod = 2 * Tbian::Capacity + 2;
+
+int Period(double v) { return int(std::clamp<int64_t>(GsTrunc64(v), -kMaxPeriod, kMaxPeriod)); }
+
+bool Undefined(TGS& g, const QString& arg)
+{
+    g.LastError = arg + QStringLiteral("未定义!");
+    return false;
+}
+
+bool ValueArg(TGS& g, const QString& text, TOperand& op)
+{
+    if (Tbian* s = g.FindSeries(text)) {
+        op = {s->Values.data(), 0};
+        return true;
+    }
+    double v = 0;
+    if (!g.GetConstValue(text, v))
+        return false;
+    op = {nullptr, v};
+    return true;
+}
+
+// A number argument, truncated to a period; *error* convention.
+bool PeriodArg(TGS& g, const QString& text, int& n)
+{
+    double v = 0;
+    if (!g.GetConstValue(text, v))
+        return Undefined(g, text);
+    n = Period(v);
+    return true;
+}
+
+bool SeriesArg(TGS& g, const QString& text, Tbian*& s)
+{
+    s = g.FindSeries(text);
+    return s ? true : Undefined(g, text);
+}
+
+// ---- one-operand family ----------------------------------------------------
+
+enum TOne { oSin, oCos, oTan, oAsin, oAcos, oAtan, oAbs, oSqrt, oLog, oExp, oReverse, oCeiling, oFloor, oIntPart,
+    oNot, oSgn, oBarsCount, oBarsLast, oBarsSince };
+
+double OneValue(int m, double x)
+{
+    constexpr double kDeg = std::numbers::pi / 180.0;
+    // Outside a function's domain the result is 0, like a division by zero.
+    switch (m) {
+    case oSin: return std::sin(x * kDeg);
+    case oCos: return std::cos(x * kDeg);
+    case oTan: return std::tan(x * kDeg);
+    case oAsin: return std::fabs(x * kDeg) > 1 ? 0.0 : std::asin(x * kDeg);
+    case oAcos: return std::fabs(x * kDeg) > 1 ? 0.0 : std::acos(x * kDeg);
+    case oAtan: return std::atan(x * kDeg);
+    case oAbs: return std::fabs(x);
+    case oSqrt: return x < 0 ? 0.0 : std::sqrt(x);
+    case oLog: return x <= 0 ? 0.0 : std::log10(x);
+    case oExp: return std::exp(x);
+    case oReverse: return -x;
+    case oCeiling: return double(GsTrunc32(std::ceil(x)));
+    case oFloor: return double(GsTrunc32(std::floor(x)));
+    case oIntPart: return double(GsTrunc64(x));
+    case oNot: return x == 0 ? 1.0 : 0.0;
+    case oSgn: return x > 0 ? 1.0 : x == 0 ? 0.0 : -1.0;
+    default: return 0;
+    }
+}
+
+bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a)
+{
+    TOperand x;
+    if (!ValueArg(g, a[0], x))
+        return false;
+    const int n = g.BarCount();
+    Tbian* rs = g.ResultSeries(name, n);
+    if (!rs)
+        return false;
+    double* r = rs->Values.data();
+    int mark = -1;
+    for (int i = 0; i < n; ++i) {
+        switch (m) {
+        case oBarsCount: r[i] = i + 1; break;
+        case oBarsLast:
+            r[i] = mark >= 0 ? i - mark : 0;
+            if (x.At(i) > 0)
+                mark = i;
+            break;
+        case oBarsSince: // the position of the first such bar, not a distance
+            r[i] = mark >= 0 ? mark : 0;
+            if (mark < 0 && x.At(i) > 0)
+                mark = i;
+            break;
+        default: r[i] = OneValue(m, x.At(i)); break;
+        }
+    }
+    return true;
+}
+
+// ---- two-operand family ----------------------------------------------------
+
+enum TTwo { tMax, tMin, tPow, tMod, tCross };
+
+double ModValue(double a, double b)
+{
+    const int64_t x = GsTrunc64(a), y = GsTrunc64(b);
+    // No division by zero; -1 would overflow for the smallest integer.
+    if (y == 0 || y == -1)
+        return 0;
+    return double(x % y);
+}
+
+bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
+{
+    TOperand a, b;
+    if (!ValueArg(g, args[0], a) || !ValueArg(g, args[1], b))
+        return false;
+    const int n = g.BarCount();
+    Tbian* rs = g.ResultSeries(name, n);
+    if (!rs)
+        return false;
+    double* r = rs->Values.data();
+    for (int i = 0; i < n; ++i) {
+        const double x = a.At(i), y = b.At(i);
+        switch (m) {
+        case tMax: r[i] = x > y ? x : y; break;
+        case tMin: r[i] = x > y ? y : x; break;
+        case tPow: r[i] = std::pow(x, y); break;
+        case tMod: r[i] = ModValue(x, y); break;
+        default: r[i] = i > 0 && a.At(i - 1) < b.At(i - 1) && x > y ? 1.0 : 0.0; break;
+        }
+    }
+    return true;
+}
+
+// ---- statistics family -----------------------------------------------------
+
+enum TStat { sStd, sStdp, sVar, sVarp, sDevsq, sAvedev };
+
+double StatValue(int m, double q, double a, int w)
+{
+    const double d = w > 1 ? q / (w - 1) : 0.0;
+    switch (m) {
+    case sStd: return std::sqrt(d);
+    case sStdp: return std::sqrt(q / w);
+    case sVar: return d;
+    case sVarp: return q / w;
+    case sDevsq: return q;
+    default: return a;
+    }
+}
+
+bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
+{
+    int n = 0;
+    Tbian* x = nullptr;
+    if (!PeriodArg(g, args[1], n) || !SeriesArg(g, args[0], x))
+        return false;
+    Tbian* rs = g.ResultSeries(name, x->Count);
+    if (!rs)
+        return false;
+    const int w = n - 1; // the window is N - 1 bars
+    const int cnt = x->Count;
+    if (w <= 0 || cnt <= w)
+        return true;
+    const double* v = x->Values.data();
+    double* r = rs->Values.data();
+    double sum = 0;
+    for (int i = 0; i < cnt; ++i) {
+        sum += v[i];
+        if (i < w)
+            continue;
+        sum -= v[i - w];
+        const double mean = sum / w;
+        double q = 0, a = 0;
+        for (int j = i - w + 1; j <= i; ++j) {
+            const double d = v[j] - mean;
+            q += d * d;
+            a += std::fabs(d);
+        }
+        r[i] = StatValue(m, q, a, w);
+        if (i == w)
+            std::fill(r, r + w, r[w]);
+    }
+    return true;
+}
+
+// ---- period family ---------------------------------------------------------
+
+enum TPer { pMa, pSum, pWma, pForecast, pSlope, pXma, pEma, pDma, pRef, pHhv, pLlv, pHhvBars, pLlvBars, pCount,
+    pSumBars, pFilter, pBackSet };
+
+void Ma(const double* x, double* r, int n, int p)
+{
+    double s = 0;
+    for (int i = 0; i < n; ++i) {
+        s += x[i];
+        if (i >= p)
+            s -= x[i - p];
+        r[i] = i < p - 1 ? s / (i + 1) : s / p;
+    }
+}
+
+void Wma(const double* x, double* r, int n, int p)
+{
+    double head = 0; // the growing sum of the first bars, added in bar order
+    for (int i = 0; i < n; ++i) {
+        if (i < p) {
+            head += (i + 1) * x[i];
+            r[i] = head / ((double(i) + 1) * (double(i) + 2) / 2);
+            continue;
+        }
+        double s = 0;
+        for (int k = 1; k <= p; ++k)
+            s += k * x[i - p + k];
+        r[i] = s / (double(p) * (double(p) + 1) / 2);
+    }
+}
+
+void Slope(const double* x, double* r, int n, int p)
+{
+    for (int i = 0; i < n; ++i) {
+        double s = 0, q = 0;
+        int64_t m;
+        if (i < p) {
+            m = (i + 2) / 2;
+            for (int j = 0; j <= i; ++j) {
+                s += x[j];
+                q += double(m - j) * double(m - j);
+            }
+        } else {
+            m = (int64_t(p) + 1) / 2;
+            for (int j = 1; j <= p; ++j) {
+                s += x[i - j];
+                q += double(m - j) * double(m - j);
+            }
+        }
+        r[i] = q == 0 ? 0.0 : double(m) * s / q;
+    }
+}
+
+void Xma(const double* x, double* r, int n, int p)
+{
+    const int w = p - (p / 2 + 1);
+    for (int i = 0; i < n; ++i) {
+        const int lo = std::max(0, i - w), hi = std::min(n - 1, i + w);
+        double s = 0;
+        for (int j = lo; j <= hi; ++j)
+            s += x[j];
+        r[i] = s / (hi - lo + 1);
+    }
+}
+
+void Ema(const double* x, double* r, int n, int p)
+{
+    if (n > 0)
+        r[0] = x[0];
+    for (int i = 1; i < n; ++i)
+        r[i] = i < p ? (2 * x[i] + (i - 1) * r[i - 1]) / (i + 1) : (2 * x[i] + (p - 1) * r[i - 1]) / (p + 1);
+}
+
+template <class Better> void Extreme(const double* x, double* r, int n, int p, double start, bool bars, Better better)
+{
+    for (int i = 0; i < n; ++i) {
+        const int f = bars ? (i > p && p > 0 ? i - p : 0) : std::max(0, i - p);
+        double best = start;
+        int pos = 0;
+        for (int j = f; j <= i; ++j)
+            if (better(x[j], best)) {
+                best = x[j];
+                pos = j;
+            }
+        r[i] = bars ? pos : best;
+    }
+}
+
+void Filter(const double* x, double* r, int n, int p)
+{
+    for (int i = 0; i < n;) {
+        if (!(x[i] > 0)) {
+            ++i;
+            continue;
+        }
+        r[i] = 1;
+        for (int k = 1; k <= p && i + k < n; ++k)
+            r[i + k] = 0;
+        i += p + 1;
+    }
+}
+
+// Bar j gets 1 when a bar i >= j with X = 1 lies at most p bars after it;
+// one backward sweep instead of writing p bars per marked bar.
+void BackSet(const double* x, double* r, int n, int p)
+{
+    int next = -1;
+    for (int j = n - 1; j >= 0; --j) {
+        if (x[j] == 1)
+            next = j;
+        if (next >= 0 && next - j <= p)
+            r[j] = 1;
+    }
+}
+
+void SumBars(const double* x, double* r, int n, double a)
+{
+    for (int i = 0; i < n; ++i) {
+        double s = 0;
+        r[i] = i;
+        for (int j = i; j >= 0; --j) {
+            s += x[j];
+            if (s > a) {
+                r[i] = i - j;
+                break;
+            }
+        }
+    }
+}
+
+bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
+{
+    // DMA and SUMBARS take their second argument as a value, not a period.
+    double raw = 0;
+    if (!g.GetConstValue(args[1], raw))
+        return Undefined(g, args[1]);
+    Tbian* xs = nullptr;
+    if (!SeriesArg(g, args[0], xs))
+        return false;
+    Tbian* rs = g.ResultSeries(name, xs->Count);
+    if (!rs)
+        return false;
+    const int n = g.BarCount();
+    const double* x = xs->Values.data();
+    double* r = rs->Values.data();
+    const int p = Period(raw);
+    const int pos = std::max(p, 0);  // negative shifts and windows: none
+    const int pmin = std::max(p, 1); // periods below 1 behave like 1
+    switch (m) {
+    case pMa: Ma(x, r, n, pmin); break;
+    case pSum: {
+        double s = 0;
+        for (int i = 0; i < n; ++i) {
+            s += x[i];
+            if (p > 0 && i >= p)
+                s -= x[i - p];
+            r[i] = s;
+        }
+        break;
+    }
+    case pWma: Wma(x, r, n, pmin); break;
+    case pForecast: {
+        std::vector<double> ma(static_cast<size_t>(n));
+        Ma(x, ma.data(), n, pmin);
+        Wma(x, r, n, pmin);
+        for (int i = 0; i < n; ++i)
+            r[i] = 3 * r[i] - 2 * ma[size_t(i)];
+        break;
+    }
+    case pSlope: Slope(x, r, n, p); break;
+    case pXma: Xma(x, r, n, pmin); break;
+    case pEma: Ema(x, r, n, pmin); break;
+    case pDma:
+        if (n > 0)
+            r[0] = x[0];
+        for (int i = 1; i < n; ++i)
+            r[i] = raw * x[i] + (1 - raw) * r[i - 1];
+        break;
+    case pRef:
+        for (int i = 0; i < n; ++i)
+            r[i] = i < pos ? x[0] : x[i - pos];
+        break;
+    case pHhv: Extreme(x, r, n, pos, -1000000.0, false, [](double a, double b) { return a > b; }); break;
+    case pLlv: Extreme(x, r, n, pos, 1000000.0, false, [](double a, double b) { return a < b; }); break;
+    case pHhvBars: Extreme(x, r, n, p, -1000000.0, true, [](double a, double b) { return a > b; }); break;
+    case pLlvBars: Extreme(x, r, n, p, 1000000.0, true, [](double a, double b) { return a < b; }); break;
+    case pCount: {
+        int c = 0;
+        for (int i = 0; i < n; ++i) {
+            c += x[i] > 0;
+            if (p > 0 && i >= p)
+                c -= x[i - p] > 0;
+            r[i] = c;
+        }
+        break;
+    }
+    case pSumBars: SumBars(x, r, n, raw); break;
+    case pFilter: Filter(x, r, n, pos); break;
+    default: BackSet(x, r, n, pos); break;
+    }
+    return true;
+}
+
+// ---- conditions and runs ---------------------------------------------------
+
+enum TCond { cIf, cBetween, cBarsLastCount, cUpNDay, cDownNDay, cNDay, cExist, cEvery, cLast, cSma };
+
+bool DoIf(TGS& g, const QString& name, const TArgs& args)
+{
+    Tbian* c = g.FindSeries(args[0]);
+    TOperand a, b;
+    if (!c || !ValueArg(g, args[1], a) || !ValueArg(g, args[2], b))
+        return false;
+    const int n = g.BarCount();
+    Tbian* rs = g.ResultSeries(name, n);
+    if (!rs)
+        return false;
+    for (int i = 0; i < n; ++i)
+        rs->Values[size_t(i)] = c->Values[size_t(i)] != 0 ? a.At(i) : b.At(i);
+    return true;
+}
+
+bool DoBetween(TGS& g, const QString& name, const TArgs& args)
+{
+    TOperand a, b, c;
+    if (!ValueArg(g, args[0], a) || !ValueArg(g, args[1], b) || !ValueArg(g, args[2], c))
+        return false;
+    const int n = g.BarCount();
+    Tbian* rs = g.ResultSeries(name, n);
+    if (!rs)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const double x = a.At(i), lo = b.At(i), hi = c.At(i);
+        rs->Values[size_t(i)] = (lo > x && x > hi) || (lo < x && x < hi) ? 1.0 : 0.0;
+    }
+    return true;
+}
+
+bool DoSma(TGS& g, const QString& name, const TArgs& args)
+{
+    Tbian* xs = g.FindSeries(args[0]);
+    if (!xs)
+        return false;
+    Tbian* rs = g.ResultSeries(name, xs->Count);
+    if (!rs)
+        return false;
+    double nv = 0, mv = 0;
+    if (!g.GetConstValue(args[1], nv)) {
+        g.LastError = args[1] + QStringLiteral("没有定义!");
+        return false;
+    }
+    if (!g.GetConstValue(args[2], mv)) {
+        g.LastError = args[2] + QStringLiteral("没有定义!");
+        return false;
+    }
+    const double n = double(Period(nv)), m = double(Period(mv));
+    const int bars = g.BarCount();
+    const double* x = xs->Values.data();
+    double* r = rs->Values.data();
+    if (n == 0) // no division by zero: the result stays 0
+        return true;
+    if (bars > 0)
+        r[0] = x[0] / n;
+    for (int i = 1; i < bars; ++i)
+        r[i] = (m * x[i] + (n - m) * r[i - 1]) / n;
+    return true;
+}
+
+// The run of consecutive bars ending at bar i for which pred holds.
+template <class Pred> void RunLengths(int n, int* out, Pred pred)
+{
+    int run = 0;
+    for (int i = 0; i < n; ++i) {
+        run = pred(i) ? run + 1 : 0;
+        out[i] = run;
+    }
+}
+
+bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
+{
+    Tbian* xs = nullptr;
+    Tbian* ys = nullptr;
+    int nArg = 0, bArg = 0;
+    if (!SeriesArg(g, args[0], xs))
+        return false;
+    if (m == cNDay && !SeriesArg(g, args[1], ys))
+        return false;
+    if (m != cBarsLastCount && !PeriodArg(g, args[m == cNDay ? 2 : 1], nArg))
+        return false;
+    if (m == cLast && !PeriodArg(g, args[2], bArg))
+        return false;
+    if (m == cExist && nArg < 1) {
+        g.LastError = QStringLiteral("EXIST(X,N) N不能小于1!");
+        return false;
+    }
+    Tbian* rs = g.ResultSeries(name, xs->Count);
+    if (!rs)
+        return false;
+    const int n = g.BarCount();
+    const double* x = xs->Values.data();
+    double* r = rs->Values.data();
+    std::vector<int> run(static_cast<size_t>(n));
+    switch (m) {
+    case cBarsLastCount:
+        RunLengths(n, run.data(), [&](int i) { return x[i] != 0; });
+        std::copy(run.begin(), run.end(), r);
+        break;
+    case cUpNDay:
+    case cDownNDay:
+        RunLengths(n, run.data(), [&](int i) { return i > 0 && (m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1]); });
+        for (int i = 1; i < n; ++i)
+            r[i] = run[size_t(i)] >= nArg ? 1.0 : 0.0;
+        break;
+    case cNDay: {
+        const double* y = ys->Values.data();
+        int c = 0;
+        for (int i = 0; i < n; ++i) {
+            c += x[i] > y[i];
+            if (nArg > 0 && i >= nArg)
+                c -= x[i - nArg] > y[i - nArg];
+            r[i] = c == nArg ? 1.0 : 0.0;
+        }
+        break;
+    }
+    case cExist: {
+        float s = 0; // kept in single precision
+        for (int i = 0; i < n; ++i) {
+            s += float(x[i]);
+            if (i >= nArg)
+                s -= float(x[i - nArg]);
+            r[i] = s > 0 ? 1.0 : 0.0;
+        }
+        break;
+    }
+    case cEvery:
+        RunLengths(n, run.data(), [&](int i) { return x[i] == 1; });
+        for (int i = 0; i < n; ++i)
+            r[i] = i < nArg ? 0.0 : run[size_t(i)] == nArg ? 1.0 : 0.0;
+        break;
+    default: // LAST
+        if (!(nArg > bArg && bArg > 0))
+            break;
+        RunLengths(n, run.data(), [&](int i) { return x[i] == 1; });
+        for (int i = 0; i < n; ++i)
+            r[i] = i < nArg ? 0.0 : run[size_t(i)] == nArg - bArg ? 1.0 : 0.0;
+        break;
+    }
+    return true;
+}
+
+bool DoCondition(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
+{
+    switch (m) {
+    case cIf: return DoIf(g, name, args);
+    case cBetween: return DoBetween(g, name, args);
+    case cSma: return DoSma(g, name, args);
+    default: return DoRuns(g, m, name, args);
+    }
+}
+
+// ---- named-constant functions ----------------------------------------------
+
+enum TConst { kInput, kConst, kRefDate, kDynaInfo, kFinance, kRgb };
+
+void AddConstant(TGS& g, const QString& name, const QString& value) { g.Constants.append(name + u'=' + value); }
+
+bool DoArrayConstant(TGS& g, int m, const QString& name, const TArgs& args)
+{
+    double v = 0;
+    const std::span<const float> arr = m == kDynaInfo ? g.DynaInfo : g.Finance;
+    if (!g.GetConstValue(args[0], v) || arr.empty())
+        return false;
+    const int64_t k = GsTrunc64(v);
+    if (k < 1 || k > 64 || size_t(k) >= arr.size())
+        return false;
+    AddConstant(g, name, QString::asprintf("%7.3f", double(arr[size_t(k)])));
+    return true;
+}
+
+bool DoRefDate(TGS& g, const QString& name, const TArgs& args)
+{
+    Tbian* date = g.FindSeries(QStringLiteral("date"));
+    if (!date) {
+        g.LastError = QStringLiteral("没有Date原始数据,不能使用:REFDATE!");
+        return false;
+    }
+    Tbian* x = nullptr;
+    double d = 0;
+    if (!SeriesArg(g, args[0], x))
+        return false;
+    if (!g.GetConstValue(args[1], d))
+        return Undefined(g, args[1]);
+    const int64_t target = GsTrunc64(d) + 19000000;
+    for (int i = 0; i < g.BarCount(); ++i)
+        if (GsTrunc64(date->Values[size_t(i)]) == target) {
+            AddConstant(g, name, QString::asprintf("%.3f", x->Values[size_t(i)]));
+            break;
+        }
+    return true;
+}
+
+bool DoRgb(TGS& g, const QString& name, const TArgs& args)
+{
+    int c[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        double v = 0;
+        if (!g.GetConstValue(args[size_t(k)], v))
+            return Undefined(g, args[size_t(k)]);
+        c[k] = int(std::clamp<int64_t>(GsTrunc64(v), 0, 255)); // one byte per channel
+    }
+    AddConstant(g, name, QString::asprintf("COLOR%.02X%.02X%.02X", c[2], c[1], c[0]));
+    return true;
+}
+
+bool DoNamedConstant(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
+{
+    switch (m) {
+    case kInput: AddConstant(g, name, args[3]); return true;
+    case kConst: {
+        Tbian* x = nullptr;
+        if (!SeriesArg(g, args[0], x))
+            return false;
+        const int last = std::max(g.BarCount() - 1, 0);
+        AddConstant(g, name, QString::asprintf("%.3f", x->Values[size_t(last)]));
+        return true;
+    }
+    case kRefDate: return DoRefDate(g, name, args);
+    case kRgb: return DoRgb(g, name, args);
+    default: return DoArrayConstant(g, m, name, args);
+    }
+}
+
+// ---- other names -----------------------------------------------------------
+
+bool DoDraw(TGS& g, int, const QString& name, const QString& func, const TArgs& args)
+{
+    return g.AddDrawRecord(name, func, args);
+}
+
+bool DoRange(TGS&, int, const QString&, const QString&, const TArgs&) { return true; }
+
+bool DoUnsupported(TGS& g, int, const QString&, const QString& func, const TArgs&)
+{
+    g.LastError = QStringLiteral("尚不支持: ") + func + QStringLiteral("函数 !");
+    return false;
+}
+
+struct TBuiltin {
+    const char* Name;
+    TFamily Family;
+    int Member;
+};
+
+// The function table in registration order; a null family registers the
+// name without handler. The order is that of the language's table and is
+// visible through TFunclist::Names.
+const TBuiltin kBuiltins[] = {
+    {"drawk", nullptr, 0}, {"techname", nullptr, 0}, {"techtitle", nullptr, 0}, {"IndexA", nullptr, 0},
+    {"IndexADV", nullptr, 0}, {"IndexDEC", nullptr, 0}, {"IndexC", nullptr, 0}, {"IndexH", nullptr, 0},
+    {"IndexL", nullptr, 0}, {"IndexO", nullptr, 0}, {"IndexV", nullptr, 0}, {"capital", nullptr, 0},
+    {"totalcapital", nullptr, 0}, {"advance", nullptr, 0}, {"decline", nullptr, 0}, {"h", nullptr, 0},
+    {"l", nullptr, 0}, {"o", nullptr, 0}, {"c", nullptr, 0}, {"v", nullptr, 0}, {"high", nullptr, 0},
+    {"low", nullptr, 0}, {"open", nullptr, 0}, {"close", nullptr, 0}, {"vol", nullptr, 0}, {"amount", nullptr, 0},
+    {"year", nullptr, 0}, {"month", nullptr, 0}, {"day", nullptr, 0}, {"week", nullptr, 0}, {"hour", nullptr, 0},
+    {"minute", nullptr, 0}, {"fromopen", nullptr, 0},
+    {"barslastcount", DoCondition, cBarsLastCount},
+    {"rgb", DoNamedConstant, kRgb},
+    {"exist", DoCondition, cExist}, {"downnday", DoCondition, cDownNDay}, {"upnday", DoCondition, cUpNDay},
+    {"nday", DoCondition, cNDay}, {"every", DoCondition, cEvery},
+    {"const", DoNamedConstant, kConst}, {"refdate", DoNamedConstant, kRefDate},
+    {"finance", DoNamedConstant, kFinance}, {"dynainfo", DoNamedConstant, kDynaInfo},
+    {"ema", DoPeriodFunction, pEma}, {"wma", DoPeriodFunction, pWma}, {"xma", DoPeriodFunction, pXma},
+    {"expma", DoPeriodFunction, pEma}, {"hhv", DoPeriodFunction, pHhv}, {"llv", DoPeriodFunction, pLlv},
+    {"ma", DoPeriodFunction, pMa},
+    {"sma", DoCondition, cSma},
+    {"dma", DoPeriodFunction, pDma}, {"ref", DoPeriodFunction, pRef},
+    {"if", DoCondition, cIf},
+    {"var", DoStatistic, sVar}, {"varp", DoStatistic, sVarp}, {"std", DoStatistic, sStd},
+    {"stdp", DoStatistic, sStdp}, {"devsq", DoStatistic, sDevsq}, {"avedev", DoStatistic, sAvedev},
+    {"max", DoTwoArg, tMax}, {"min", DoTwoArg, tMin}, {"sum", DoPeriodFunction, pSum}, {"pow", DoTwoArg, tPow},
+    {"mod", DoTwoArg, tMod}, {"cross", DoTwoArg, tCross},
+    {"sin", DoOneArg, oSin}, {"abs", DoOneArg, oAbs}, {"cos", DoOneArg, oCos}, {"sqrt", DoOneArg, oSqrt},
+    {"log", DoOneArg, oLog}, {"tan", DoOneArg, oTan}, {"exp", DoOneArg, oExp}, {"reverse", DoOneArg, oReverse},
+    {"acos", DoOneArg, oAcos}, {"sgn", DoOneArg, oSgn}, {"ln", DoOneArg, oLog}, {"not", DoOneArg, oNot},
+    {"atan", DoOneArg, oAtan}, {"asin", DoOneArg, oAsin},
+    {"ployline", DoDraw, 0}, {"stickline", DoDraw, 0}, {"drawkline", DoDraw, 0}, {"drawicon", DoDraw, 0},
+    {"drawtext", DoDraw, 0}, {"partline", DoDraw, 0}, {"colorstick", DoDraw, 0}, {"volstick", DoDraw, 0},
+    {"twr", DoDraw, 0}, {"btx", DoDraw, 0},
+    {"backset", DoPeriodFunction, pBackSet},
+    {"barscount", DoOneArg, oBarsCount}, {"barslast", DoOneArg, oBarsLast}, {"barssince", DoOneArg, oBarsSince},
+    {"count", DoPeriodFunction, pCount}, {"hhvbars", DoPeriodFunction, pHhvBars},
+    {"llvbars", DoPeriodFunction, pLlvBars}, {"filter", DoPeriodFunction, pFilter},
+    {"sumbars", DoPeriodFunction, pSumBars},
+    {"range", DoRange, 0},
+    {"ceiling", DoOneArg, oCeiling}, {"floor", DoOneArg, oFloor}, {"intpart", DoOneArg, oIntPart},
+    {"between", DoCondition, cBetween}, {"last", DoCondition, cLast},
+    {"input", DoNamedConstant, kInput},
+    {"forecast", DoPeriodFunction, pForecast}, {"slope", DoPeriodFunction, pSlope},
+    {"winner", DoUnsupported, 0}, {"cost", DoUnsupported, 0}, {"peak", DoUnsupported, 0},
+    {"trough", DoUnsupported, 0},
+};
+
+} // namespace
+
+void TGS::RegisterFunctions()
+{
+    for (const TBuiltin& b : kBuiltins) {
+        TFuncHandler h;
+        if (b.Family)
+            h = [this, f = b.Family, m = b.Member](const QString& name, const QString& func, const TFuncArgs& a) {
+                return f(*this, m, name, func, a);
+            };
+        FuncList.AddFunction(QString::fromLatin1(b.Name), std::move(h));
+    }
+}

@@ -1,0 +1,304 @@
+// Flattening: every source statement becomes a list of flat statements (one
+// call with plain arguments, one binary operation, or one operand), with
+// temporaries for nested calls, parentheses and all operations but the last.
+#include "gongsi.h"
+
+#include "GsSyntax.h"
+
+#include <vector>
+
+namespace {
+
+QString LineNumberPrefix(int line) { return QStringLiteral("第 ") + QString::number(line + 1) + QStringLiteral(" 行:"); }
+
+// The one quoted part of a statement is hidden behind a placeholder while the
+// statement is cut, so its characters are no syntax.
+struct TQuoteGuard {
+    QString Quoted;
+    QString Mark;
+    QString Hide(const QString& text)
+    {
+        const qsizetype q1 = text.indexOf(u'\'');
+        if (q1 < 0)
+            return text;
+        const qsizetype q2 = text.indexOf(u'\'', q1 + 1);
+        Quoted = q2 < 0 ? text.mid(q1) : text.mid(q1, q2 - q1 + 1);
+        QString t = text;
+        return t.replace(Quoted, Mark, Qt::CaseInsensitive);
+    }
+    QString Show(QString text) const { return Quoted.isEmpty() ? text : text.replace(Mark, Quoted); }
+};
+
+bool IsLetter(QChar ch) { return ch >= u'A' && ch <= u'Z'; }
+
+// The statement's name, by the run loop's separator rule; empty if unnamed.
+QString StatementName(const QString& statement)
+{
+    int len = 0;
+    const qsizetype at = FindNameSeparator(statement, len);
+    return at < 0 ? QString() : statement.left(at);
+}
+
+int DefinitionCount(const QString& name, const QStringList& program)
+{
+    int n = 0;
+    for (const QString& st : program)
+        if (StatementName(st).compare(name, Qt::CaseInsensitive) == 0)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+int TGS::OperatorCount(const QString& text)
+{
+    int n = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || !IsOperatorChar(ch))
+            continue;
+        if ((ch == u'<' || ch == u'>') && i + 1 < text.size() && text[i + 1] == u'=')
+            ++i;
+        else if (ch == u'-' && i > 0 && (text[i - 1] == u'(' || text[i - 1] == u','))
+            continue;
+        ++n;
+    }
+    return n;
+}
+
+QString FindDefinedExpression(const QString& expression, const QStringList& program)
+{
+    for (const QString& st : program) {
+        const qsizetype at = st.indexOf(QStringLiteral(":="));
+        if (at <= 0)
+            continue;
+        QString e = st.mid(at + 2);
+        const qsizetype comma = FindAttributeComma(e);
+        if (comma >= 0)
+            e.truncate(comma);
+        if (e != expression)
+            continue;
+        // A name defined again holds another value by then: reusing it
+        // would make X:(A+B*C)/(B*C) divide a value by itself.
+        const QString name = st.left(at);
+        if (DefinitionCount(name, program) == 1)
+            return name;
+    }
+    return {};
+}
+
+QString TGS::NewTemporary(bool lineForm, int line, const QStringList& program) const
+{
+    return (lineForm ? QStringLiteral("L_") : QStringLiteral("@_")) + QString::number(line) + u'_'
+           + QString::number(program.size());
+}
+
+// statement := [ NAME ( ":=" | ":" | "=" ) ] expression [ "," attributes ]
+// expression := term { operator term } ; term := operand | NAME "(" args ")" | "(" expression ")"
+bool TGS::CompileStatement(const QString& statement, QStringList& program, int line)
+{
+    TQuoteGuard guard{{}, QStringLiteral("@@@@_s")};
+    const QString s = guard.Hide(statement);
+
+    int len = 0;
+    qsizetype sep = FindNameSeparator(s, len);
+    if (sep >= 0 && len == 1 && s[sep] == u'=') {
+        // "=" names the statement only when the first "(" comes after it.
+        const qsizetype paren = s.indexOf(u'(');
+        if (paren < sep)
+            sep = -1;
+    }
+    const QString prefix = sep >= 0 ? s.left(sep + len) : QString();
+    QString expr = sep >= 0 ? s.mid(sep + len) : s;
+    const bool unnamed = prefix.isEmpty();
+
+    int depth = 0;
+    for (QChar ch : expr)
+        depth += ch == u'(' ? 1 : ch == u')' ? -1 : 0;
+    if (depth != 0) {
+        LastError = LineNumberPrefix(line) + QStringLiteral("括号不配匹");
+        return false;
+    }
+
+    QString attrs;
+    const qsizetype comma = FindAttributeComma(expr);
+    if (comma >= 0) {
+        attrs = expr.mid(comma);
+        expr.truncate(comma);
+    }
+
+    while (expr.contains(u')')) {
+        const qsizetype close = expr.indexOf(u')');
+        const qsizetype open = expr.lastIndexOf(u'(', close);
+        if (open < 0) { // ")" before any "(": balanced count, wrong order
+            LastError = LineNumberPrefix(line) + QStringLiteral("括号不配匹");
+            return false;
+        }
+        qsizetype start = open;
+        while (start > 0 && IsLetter(expr[start - 1]))
+            --start;
+        const QString name = expr.mid(start, open - start);
+        const QString inner = expr.mid(open + 1, close - open - 1);
+        const bool atStart = start == 0;
+        const bool atEnd = close == expr.size() - 1;
+
+        if (!name.isEmpty() && !FuncList.FindFunction(name)) {
+            LastError = QStringLiteral("第") + QString::number(line + 1) + QStringLiteral("行 函数:") + name
+                        + QStringLiteral(" 尚不支持!");
+            ShowError(LastError);
+            return false;
+        }
+        const bool innerPlain = OperatorCount(inner) == 0;
+        if (innerPlain && atStart && atEnd)
+            break; // a single call with plain arguments
+
+        QString whole = name.isEmpty() ? inner : name + u'(' + inner + u')';
+        if (!name.isEmpty() && !innerPlain) {
+            QStringList args;
+            for (int k = 1; k <= 101; ++k) {
+                const QString arg = SplitField(inner, QStringLiteral(","), k);
+                if (arg.isEmpty())
+                    break;
+                if (OperatorCount(arg) == 0) {
+                    args.append(arg);
+                    continue;
+                }
+                const QString shown = guard.Show(arg);
+                QString t = FindDefinedExpression(shown, program);
+                if (t.isEmpty()) {
+                    t = NewTemporary(atStart && unnamed, line, program);
+                    if (!FlattenExpression(t + QStringLiteral(":=") + shown, QString(), line, program))
+                        return false;
+                }
+                args.append(t);
+            }
+            whole = name + u'(' + args.join(u',') + u')';
+        }
+        if (atStart && atEnd) {
+            expr = whole;
+            break;
+        }
+        const QString shown = guard.Show(whole);
+        QString t = FindDefinedExpression(shown, program);
+        if (t.isEmpty()) {
+            const bool lineForm = unnamed && (atStart || (close + 1 < expr.size() && expr[close + 1] == u','));
+            t = NewTemporary(lineForm, line, program);
+            if (!FlattenExpression(t + QStringLiteral(":=") + shown, QString(), line, program))
+                return false;
+        }
+        expr = expr.left(start) + t + expr.mid(close + 1);
+    }
+    return FlattenExpression(guard.Show(prefix + expr), guard.Show(attrs), line, program);
+}
+
+namespace {
+
+std::vector<QString> Tokenize(const QString& expr)
+{
+    std::vector<QString> tokens;
+    QString cur;
+    bool quoted = false;
+    bool afterOp = false;
+    for (qsizetype i = 0; i < expr.size(); ++i) {
+        const QChar ch = expr[i];
+        if (ch == u'\'')
+            quoted = !quoted;
+        if (quoted || ch == u'\'' || !IsOperatorChar(ch)) {
+            cur += ch;
+            afterOp = false;
+            continue;
+        }
+        const bool sign = ch == u'-' && ((afterOp && cur.isEmpty()) || (i > 0 && (expr[i - 1] == u'(' || expr[i - 1] == u',')));
+        if (sign) {
+            cur += ch;
+            continue;
+        }
+        tokens.push_back(cur);
+        cur.clear();
+        if ((ch == u'<' || ch == u'>') && i + 1 < expr.size() && expr[i + 1] == u'=') {
+            tokens.push_back(QString(ch) + u'=');
+            ++i;
+        } else {
+            tokens.push_back(QString(ch));
+        }
+        afterOp = true;
+    }
+    if (!cur.isEmpty())
+        tokens.push_back(cur);
+    return tokens;
+}
+
+QString Joined(const std::vector<QString>& tokens)
+{
+    QString s;
+    for (const QString& t : tokens)
+        s += t;
+    return s;
+}
+
+} // namespace
+
+bool TGS::FlattenExpression(const QString& statement, const QString& attributes, int line, QStringList& program)
+{
+    auto append = [&](const QString& st) {
+        if (program.size() >= MaxProgramSize) {
+            LastError = LineNumberPrefix(line) + QStringLiteral("公式过长!");
+            return false;
+        }
+        program.append(st);
+        return true;
+    };
+    int len = 0;
+    const qsizetype sep = FindNameSeparator(statement, len);
+    const QString prefix = sep >= 0 ? statement.left(sep + len) : QString();
+    const QString expr = sep >= 0 ? statement.mid(sep + len) : statement;
+    if (OperatorCount(expr) <= 1)
+        return append(statement + attributes);
+
+    std::vector<QString> tok = Tokenize(expr);
+    auto mismatch = [&] {
+        LastError = LineNumberPrefix(line) + QStringLiteral("运算符不配匹!");
+        return false;
+    };
+    if (tok.size() % 2 == 0)
+        return mismatch();
+    if (tok.size() < 4)
+        return append(prefix + Joined(tok) + attributes);
+
+    bool ok = true;
+    auto reduce = [&](size_t j) {
+        const QString t = NewTemporary(false, line, program);
+        ok = ok && append(t + QStringLiteral(":=") + tok[j - 1] + tok[j] + tok[j + 1]);
+        tok[j - 1] = t;
+        tok.erase(tok.begin() + qsizetype(j), tok.begin() + qsizetype(j) + 2);
+    };
+    // ORDER OPS: "*" "/" first, then "+" "-", each pair left to right; then
+    // one operator at a time in this order.
+    auto walk = [&](QStringView a, QStringView b) {
+        for (size_t j = 1; tok.size() > 3 && j < tok.size() && ok;)
+            if (tok[j] == a || tok[j] == b)
+                reduce(j);
+            else
+                j += 2;
+    };
+    walk(u"*", u"/");
+    walk(u"+", u"-");
+    static const char16_t* const kOrder[] = {u"*", u"/", u"+", u"-", u"^", u"<", u"<=", u">=", u">", u"=", u"|", u"&"};
+    for (const char16_t* op : kOrder) {
+        for (size_t j = 1; tok.size() > 3 && j < tok.size() && ok;)
+            if (tok[j] == QStringView(op))
+                reduce(j);
+            else
+                j += 2;
+    }
+    if (!ok)
+        return false;
+    if (tok.size() % 2 == 0)
+        return mismatch();
+    return append(prefix + Joined(tok) + attributes);
+}

@@ -1,0 +1,172 @@
+// Compile entry and source preprocessing: comment lines, the words AND and
+// OR, spaces and letter case, statements separated by ";".
+#include "gongsi.h"
+
+#include "USysDebugLog.h"
+
+#include <QRegularExpression>
+
+static constexpr int kMaxFieldsPerLine = 100;
+
+bool TGS::Compile(const QString& text)
+{
+    if (text.isEmpty()) {
+        LastError = QStringLiteral("程序长度不能为空!");
+        ShowError(LastError);
+        return false;
+    }
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    QStringList program;
+    const bool ok = Preprocess(lines, program);
+    if (ok && !program.isEmpty()) {
+        ResetProgram();
+        LastShownError.clear();
+        Source = lines;
+        Program = program;
+        Run();
+    }
+    return ok;
+}
+
+// line := statement { ";" statement } [ ";" ]
+// Words AND/OR become "&" and "|"; outside quotes spaces go and letters are
+// upper-cased.
+static QString NormalizeLine(QString line)
+{
+    static const struct {
+        const char16_t* From;
+        const char16_t* To;
+    } kWords[] = {
+        {u")and ", u")&"}, {u")and( ", u")&("}, {u" and ", u"&"},
+        {u")or ", u")|"},  {u")or(", u")|("},   {u" or ", u"|"},
+    };
+    for (const auto& w : kWords)
+        line.replace(QString::fromUtf16(w.From), QString::fromUtf16(w.To), Qt::CaseInsensitive);
+    QString out;
+    out.reserve(line.size());
+    bool quoted = false;
+    for (QChar ch : line) {
+        if (ch == u'\'') {
+            quoted = !quoted;
+            out += ch;
+        } else if (quoted) {
+            out += ch;
+        } else if (ch != u' ') {
+            out += (ch >= u'a' && ch <= u'z') ? QChar(ch.unicode() - 32) : ch;
+        }
+    }
+    if (out.endsWith(u';'))
+        out.chop(1);
+    return out;
+}
+
+bool TGS::Preprocess(const QStringList& source, QStringList& program)
+{
+    program.clear();
+    LastError.clear();
+    for (int l = 0; l < source.size(); ++l) {
+        const QString trimmed = source[l].trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'*') || trimmed.startsWith(u'#'))
+            continue;
+        const QString line = NormalizeLine(trimmed);
+        for (int f = 1; f <= kMaxFieldsPerLine; ++f) {
+            const QString field = SplitField(line, QStringLiteral(";"), f);
+            if (field.isEmpty())
+                break;
+            if (!CompileStatement(field, program, l))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString TGS::SplitField(const QString& text, const QString& separator, int index)
+{
+    if (index < 1 || separator.isEmpty())
+        return {};
+    static const QString kMark = QStringLiteral("@@_f");
+    QString work = text;
+    QString quoted;
+    const qsizetype q1 = text.indexOf(u'\'');
+    if (q1 >= 0) {
+        const qsizetype q2 = text.indexOf(u'\'', q1 + 1);
+        quoted = q2 < 0 ? text.mid(q1) : text.mid(q1, q2 - q1 + 1);
+        work.replace(quoted, kMark, Qt::CaseInsensitive);
+    }
+    qsizetype from = 0;
+    QString field;
+    int cuts = 0;
+    while (cuts < index) {
+        const qsizetype at = work.indexOf(separator, from);
+        if (at < 0)
+            break;
+        ++cuts;
+        if (cuts == index)
+            field = work.mid(from, at - from);
+        from = at + separator.size();
+    }
+    if (cuts < index)
+        field = cuts == index - 1 ? work.mid(from) : QString();
+    if (!quoted.isEmpty())
+        field.replace(kMark, quoted);
+    return field;
+}
+
+uint32_t TGS::ColorOf(const QString& word) const
+{
+    // Windows colour values, red in the low byte.
+    static const struct {
+        const char16_t* Name;
+        uint32_t Value;
+    } kColours[] = {
+        {u"COLORBLACK", 0x000000},        {u"COLORBLUE", 0xFF0000},      {u"COLORGREEN", 0x00FF00},
+        {u"COLORCYAN", 0xFFFF00},         {u"COLORRED", 0x0000FF},       {u"COLORMAGENTA", 0xFF00FF},
+        {u"COLORBROWN", 0x000080},        {u"COLORLIGHTGRAY", 0xC0C0C0}, {u"COLORGRAY", 0x808080},
+        {u"COLORLIGHTBLUE", 0x800000},    {u"COLORLIGHTGREEN", 0x008000}, {u"COLORLIGHTCYAN", 0x808000},
+        {u"COLORLIGHTRED", 0x000080},     {u"COLORLIGHTMAGENTA", 0x800080}, {u"COLORYELLOW", 0x00FFFF},
+        {u"COLORWHITE", 0xFFFFFF},
+    };
+    QString w = word.toUpper();
+    if (!w.contains(u"COLOR")) {
+        bool found = false;
+        for (const QString& line : Constants) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq == w.size() && QStringView(line).left(eq).compare(w, Qt::CaseInsensitive) == 0) {
+                w = line.mid(eq + 1).toUpper();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return 0xFFFFFF;
+    }
+    for (const auto& c : kColours)
+        if (w == QStringView(c.Name))
+            return c.Value;
+    if (w.size() == 11 && w.startsWith(u"COLOR")) {
+        // Six characters that are not all hexadecimal digits: white.
+        uint32_t v = 0;
+        for (QChar ch : QStringView(w).mid(5)) {
+            const char16_t u = ch.unicode();
+            const int d = (u >= '0' && u <= '9') ? u - '0' : (u >= 'A' && u <= 'F') ? u - 'A' + 10 : -1;
+            if (d < 0)
+                return 0xFFFFFF;
+            v = v * 16 + uint32_t(d);
+        }
+        return v;
+    }
+    return 0xFFFFFF;
+}
+
+int TGS::ShowError(const QString& text)
+{
+    // Runs happen on every tick: the same error is shown once, not per run.
+    if (text == LastShownError)
+        return 0;
+    LastShownError = text;
+    if (Reporter)
+        Reporter->ShowError(text);
+    else
+        DebugLog(text);
+    return 0;
+}

@@ -1,0 +1,243 @@
+// The run loop and the evaluation of one binary operation.
+#include "gongsi.h"
+
+#include "GsMath.h"
+#include "GsSyntax.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxTextPart = 1000;
+
+const QString& DefaultColour(int i)
+{
+    static const QString kColours[6] = {
+        QStringLiteral("colorwhite"), QStringLiteral("coloryellow"), QStringLiteral("colormagenta"),
+        QStringLiteral("colorgreen"), QStringLiteral("colorgray"),   QStringLiteral("colorblue"),
+    };
+    return kColours[i];
+}
+
+// ORDER OPS: the order in which the run loop looks for the operator of a flat
+// statement. "^" comes before "-" so that a signed right operand stays whole.
+const char16_t* const kSplitOrder[] = {u">=", u"<=", u"+", u"*", u"/", u"<", u">", u"=", u"|", u"&", u"^", u"-"};
+
+} // namespace
+
+void TGS::ParseStep(TRunStep& st, const QString& statement) const
+{
+    using K = TRunStep::TKind;
+    const QString s = statement.trimmed().toLower();
+    st = TRunStep{};
+    if (s.isEmpty() || s.startsWith(u'#') || s.startsWith(u'*') || s.startsWith(u'{'))
+        return;
+    int len = 0;
+    const qsizetype sep = FindNameSeparator(s, len);
+    st.Name = sep >= 0 ? s.left(sep) : QString();
+    st.Drawn = sep >= 0 && len == 1 && s[sep] == u':';
+    QString expr = (sep >= 0 ? s.mid(sep + len) : s).left(kMaxTextPart);
+    const qsizetype comma = FindAttributeComma(expr);
+    if (comma >= 0) {
+        st.Attrs = expr.mid(comma + 1).left(kMaxTextPart);
+        expr.truncate(comma);
+    }
+    st.Expr = expr;
+    st.NeedsColor = !st.Attrs.contains(u"color");
+    if (st.Name == u"techtitle" || st.Name == u"drawk" || st.Name == u"techname") {
+        st.Kind = st.Name == u"techtitle" ? K::TechTitle : st.Name == u"drawk" ? K::DrawK : K::TechName;
+        return;
+    }
+    const qsizetype open = expr.indexOf(u'('), close = expr.indexOf(u')');
+    if (open >= 0 && close >= 0 && open < close) {
+        st.Kind = K::Call;
+        st.FuncName = expr.left(open);
+        const QString argText = expr.mid(open + 1, close - open - 1);
+        // More than 20 arguments: the rest is ignored.
+        for (int k = 0; k < MaxCallArgs; ++k) {
+            st.Args[size_t(k)] = SplitField(argText, QStringLiteral(","), k + 1);
+            if (st.Args[size_t(k)].isEmpty())
+                break;
+        }
+        st.Handler = FuncList.FindFunction(st.FuncName);
+        return;
+    }
+    if (open >= 0 || close >= 0) {
+        st.Kind = K::Other;
+        return;
+    }
+    for (const char16_t* op : kSplitOrder) {
+        const QString o = QString::fromUtf16(op);
+        if (expr.contains(o)) {
+            st.Kind = K::Operation;
+            st.Op = o;
+            st.Left = SplitField(expr, o, 1);
+            st.Right = SplitField(expr, o, 2);
+            return;
+        }
+    }
+    st.Kind = K::Operand;
+    if (!st.Name.isEmpty())
+        st.ConstLine = st.Name + u'=' + expr;
+}
+
+void TGS::BuildSteps()
+{
+    Steps.assign(size_t(Program.size()), TRunStep{});
+    for (qsizetype i = 0; i < Program.size(); ++i)
+        ParseStep(Steps[size_t(i)], Program[i]);
+    StepsValid = true;
+}
+
+const QString& TGS::StepLine(TRunStep& st, const QString& head, int& colour)
+{
+    int c = -1;
+    if (st.NeedsColor) {
+        c = colour;
+        colour = (colour + 1) % 6;
+    }
+    if (!st.LineBuilt || st.LineColor != c) {
+        st.Line = QStringLiteral("syline=") + head + QStringLiteral("::")
+                  + (c >= 0 ? DefaultColour(c) + u',' : QString()) + st.Attrs;
+        st.LineColor = c;
+        st.LineBuilt = true;
+    }
+    return st.Line;
+}
+
+int TGS::Run()
+{
+    using K = TRunStep::TKind;
+    if (Program.isEmpty() || BarCount() == 0)
+        return -1;
+    Outputs.clear();
+    Constants.clear();
+    PrepareResults();
+    if (!StepsValid || Steps.size() != size_t(Program.size()))
+        BuildSteps();
+    int colour = 0;
+    for (size_t i = 0; i < Steps.size(); ++i) {
+        TRunStep& st = Steps[i];
+        const int index = int(i);
+        switch (st.Kind) {
+        case K::Skip: continue;
+        case K::TechTitle: TechTitle = st.Expr; continue;
+        case K::DrawK: DrawK = st.Expr == u"true" ? 1 : 0; continue;
+        case K::TechName: TechName = st.Expr; continue;
+        default: break;
+        }
+        if (st.Drawn)
+            Outputs.append(StepLine(st, st.Name, colour));
+        if ((st.Kind == K::Call || st.Kind == K::Operation) && st.Name.isEmpty()) {
+            // Later runs keep the name, so outputs depend on the program only.
+            const QString name = QStringLiteral("@TT_") + QString::number(index);
+            Program[index] = name + QStringLiteral(":=") + Program[index];
+            st.Name = name.toLower();
+        }
+        switch (st.Kind) {
+        case K::Call:
+            if (!st.Handler || !(*st.Handler)(st.Name, st.FuncName, st.Args))
+                return index;
+            break;
+        case K::Operation:
+            if (!BinaryOp(st.Name, st.Left, st.Right, st.Op)) {
+                ShowError(StkName + QStringLiteral(":\n第") + QString::number(index + 1) + QStringLiteral("行发现错误:")
+                          + Program[index]);
+                return index;
+            }
+            break;
+        case K::Operand: {
+            double v = 0;
+            if (st.Name.isEmpty()) {
+                if (GetConstValue(st.Expr, v))
+                    Outputs.append(StepLine(st, st.Expr, colour));
+            } else if (Tbian* src = FindSeries(st.Expr)) {
+                Tbian* r = ResultSeries(st.Name, src->Count);
+                if (!r)
+                    return index;
+                if (r != src)
+                    std::copy(src->Values.begin(), src->Values.begin() + r->Count, r->Values.begin());
+            } else if (GetConstValue(st.Expr, v)) {
+                Constants.append(st.ConstLine);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return int(Steps.size());
+}
+
+bool TGS::ValueOperand(const QString& text, TOperand& op)
+{
+    if (Tbian* s = FindSeries(text)) {
+        op = {s->Values.data(), 0};
+        return true;
+    }
+    double v = 0;
+    if (!GetConstValue(text, v))
+        return false;
+    op = {nullptr, v};
+    return true;
+}
+
+namespace {
+
+// One loop per operand shape, so the per-bar work has no lookups or branches
+// on the operand kind.
+template <class F> void ApplyBars(const TOperand& a, const TOperand& b, double* r, int n, F f)
+{
+    if (a.P && b.P)
+        for (int i = 0; i < n; ++i)
+            r[i] = f(a.P[i], b.P[i]);
+    else if (a.P)
+        for (int i = 0; i < n; ++i)
+            r[i] = f(a.P[i], b.C);
+    else if (b.P)
+        for (int i = 0; i < n; ++i)
+            r[i] = f(a.C, b.P[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            r[i] = f(a.C, b.C);
+}
+
+} // namespace
+
+bool TGS::BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op)
+{
+    TOperand a, b;
+    if (!ValueOperand(left, a) || !ValueOperand(right, b))
+        return false;
+    const int n = BarCount();
+    Tbian* rs = ResultSeries(name, n);
+    if (!rs)
+        return false;
+    double* r = rs->Values.data();
+    // ORDER OPS: every operator of the language except that "^" has no rule
+    // in the original language; here it is the power, like POW.
+    if (op == u"+")
+        ApplyBars(a, b, r, n, [](double x, double y) { return x + y; });
+    else if (op == u"-")
+        ApplyBars(a, b, r, n, [](double x, double y) { return x - y; });
+    else if (op == u"*")
+        ApplyBars(a, b, r, n, [](double x, double y) { return x * y; });
+    else if (op == u"/")
+        ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; });
+    else if (op == u">")
+        ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+    else if (op == u">=")
+        ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+    else if (op == u"<")
+        ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+    else if (op == u"<=")
+        ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+    else if (op == u"=")
+        ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
+    else if (op == u"|")
+        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); });
+    else if (op == u"&" || op == u"&&")
+        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) & GsTrunc64(y)); });
+    else if (op == u"^")
+        ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); });
+    return true;
+}

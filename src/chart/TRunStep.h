@@ -1,0 +1,32 @@
+#pragma once
+#include "TFunclist.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// One compiled statement as the run loop reads it. Parsing a statement is a
+// pure function of its text, so the run parses each statement once and keeps
+// the result; only a compile replaces the program and drops these.
+struct TRunStep {
+    enum class TKind : uint8_t { Skip, TechTitle, DrawK, TechName, Call, Operation, Operand, Other };
+
+    TKind Kind = TKind::Skip;
+    QString Name; // lower case; empty for an unnamed statement
+    bool Drawn = false;
+    QString Expr;
+    QString Attrs;
+
+    QString FuncName;
+    const TFuncHandler* Handler = nullptr;
+    TFuncArgs Args;
+
+    QString Left, Right, Op;
+
+    // Output line, rebuilt only when its default colour changes.
+    bool NeedsColor = false;
+    QString Line;
+    int LineColor = -1;
+    bool LineBuilt = false;
+    QString ConstLine; // name=expression
+};

@@ -1,0 +1,272 @@
+#include "gongsi.h"
+
+#include "GsMath.h"
+#include "USysDebugLog.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+TGS::TGS(TGS* parent) : Inputs(&OwnInputs)
+{
+    if (parent) {
+        Inputs = parent->Inputs;
+        DynaInfo = parent->DynaInfo;
+        Finance = parent->Finance;
+        IndexData = parent->IndexData;
+        SharedInputs = true;
+    }
+    RegisterFunctions();
+}
+
+TGS::~TGS() = default;
+
+int TGS::BarCount() const { return Inputs->Count() > 0 ? Inputs->At(0)->Count : 0; }
+
+Tbian* TGS::FindSeriesExact(const QString& name) const
+{
+    const QString n = name.toLower();
+    if (Tbian* s = Inputs->Find(n))
+        return s;
+    return Results.Find(n);
+}
+
+static QString AliasOf(const QString& n)
+{
+    if (n == u"h")
+        return QStringLiteral("high");
+    if (n == u"l")
+        return QStringLiteral("low");
+    if (n == u"o")
+        return QStringLiteral("open");
+    if (n == u"c")
+        return QStringLiteral("close");
+    if (n == u"v")
+        return QStringLiteral("vol");
+    return n;
+}
+
+Tbian* TGS::FindSeries(const QString& name)
+{
+    const QString n = name.toLower();
+    if (Tbian* s = FindSeriesExact(n))
+        return s;
+    const QString a = AliasOf(n);
+    if (a.size() != n.size())
+        if (Tbian* s = FindSeriesExact(a))
+            return s;
+    if (a == u"high" || a == u"low" || a == u"open")
+        return FindSeriesExact(QStringLiteral("close"));
+    return DerivedSeries(a);
+}
+
+Tbian* TGS::DerivedSeries(const QString& name)
+{
+    static const struct {
+        const char16_t* Name;
+        TDerived Kind;
+    } kDerived[] = {
+        {u"datetoday", TDerived::DateToDay}, {u"year", TDerived::Year},     {u"month", TDerived::Month},
+        {u"day", TDerived::Day},             {u"week", TDerived::Week},     {u"hour", TDerived::Hour},
+        {u"minute", TDerived::Minute},       {u"fromopen", TDerived::FromOpen},
+    };
+    for (const auto& d : kDerived) {
+        if (name != QStringView(d.Name))
+            continue;
+        const bool fromTime = d.Kind >= TDerived::Hour;
+        Tbian* input = FindSeries(fromTime ? QStringLiteral("time") : QStringLiteral("date"));
+        if (!input)
+            return nullptr;
+        Tbian* r = Results.Add(std::make_unique<Tbian>(name, input->Count));
+        Derived.push_back({r, d.Kind});
+        FillDerived(r, d.Kind);
+        return r;
+    }
+    return nullptr;
+}
+
+static double DerivedValue(int64_t v, int kind)
+{
+    static const QDate kBase(1990, 12, 19);
+    const int64_t y = v / 10000, m = (v % 10000) / 100, d = v % 100;
+    switch (kind) {
+    case 1: return double(y);
+    case 2: return double(m);
+    case 3: return double(d);
+    case 5: return double(v / 100);
+    case 6: return double(v % 100);
+    case 7: return double(v % 100 + 60 * (v / 100) - 570);
+    default: break;
+    }
+    // Dates that are no calendar date (0, 20081399) give 0.
+    const QDate date = (y > 0 && y < 100000) ? QDate(int(y), int(m), int(d)) : QDate();
+    if (!date.isValid())
+        return 0;
+    if (kind == 0)
+        return double(kBase.daysTo(date));
+    return double(date.dayOfWeek() % 7 + 1); // Sunday 1 .. Saturday 7
+}
+
+void TGS::FillDerived(Tbian* target, TDerived kind)
+{
+    const bool fromTime = kind >= TDerived::Hour;
+    Tbian* input = FindSeriesExact(fromTime ? QStringLiteral("time") : QStringLiteral("date"));
+    if (!input)
+        return;
+    target->SetCount(input->Count);
+    for (int i = 0; i < target->Count; ++i)
+        target->Values[size_t(i)] = DerivedValue(GsTrunc64(input->Values[size_t(i)]), int(kind));
+}
+
+Tbian* TGS::ResultSeries(const QString& name, int count)
+{
+    const QString n = name.toLower();
+    if (Tbian* in = Inputs->Find(n)) {
+        // The price series feed every window; a formula must not change them.
+        (void)in;
+        LastError = n + QStringLiteral(" 是原始数据,不能改写!");
+        return nullptr;
+    }
+    if (Tbian* s = Results.Find(n)) {
+        const int old = s->Count;
+        s->SetCount(count);
+        // Values past Count stay zero, so a longer count later reads no leftovers.
+        if (s->Count < old)
+            std::fill(s->Values.begin() + s->Count, s->Values.begin() + old, 0.0);
+        return s;
+    }
+    return Results.Add(std::make_unique<Tbian>(n, count));
+}
+
+bool TGS::ConstantValue(const QString& name, QStringView& value) const
+{
+    for (const QString& line : Constants) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq != name.size())
+            continue;
+        if (QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0) {
+            value = QStringView(line).mid(eq + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+static bool IndexField(const TIndexData& d, const QString& t, float& v)
+{
+    static const struct {
+        const char16_t* Name;
+        float TIndexData::*Field;
+    } kFields[] = {
+        {u"indexa", &TIndexData::IndexA}, {u"indexadv", &TIndexData::IndexADV}, {u"indexdec", &TIndexData::IndexDEC},
+        {u"indexc", &TIndexData::IndexC}, {u"indexh", &TIndexData::IndexH},     {u"indexl", &TIndexData::IndexL},
+        {u"indexo", &TIndexData::IndexO}, {u"indexv", &TIndexData::IndexV},
+    };
+    for (const auto& f : kFields)
+        if (t == QStringView(f.Name)) {
+            v = d.*f.Field;
+            return true;
+        }
+    return false;
+}
+
+static bool PlainDecimal(QStringView t, double& value)
+{
+    if (t.isEmpty())
+        return false;
+    for (QChar ch : t)
+        if (ch != u'-' && ch != u'.' && !(ch >= u'0' && ch <= u'9'))
+            return false;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return false;
+    value = v;
+    return true;
+}
+
+bool TGS::GetConstValue(const QString& text, double& value)
+{
+    value = 0;
+    if (Finance.size() > 7) {
+        if (text == u"capital") {
+            value = double(Finance[7] / 100.0f);
+            return true;
+        }
+        if (text == u"totalcapital") {
+            value = double(Finance[1] / 100.0f);
+            return true;
+        }
+    }
+    if (IndexData) {
+        const QString t = text.toLower();
+        if (t == u"advance" || t == u"decline") {
+            if (FindSeriesExact(t))
+                return false;
+            value = double(t == u"advance" ? IndexData->IndexADV : IndexData->IndexDEC);
+            return true;
+        }
+        if (t.startsWith(u"index")) {
+            float v = 0;
+            IndexField(*IndexData, t, v);
+            if (v != 0) {
+                value = double(v);
+                return true;
+            }
+        }
+    }
+    if (Tbian* s = FindSeries(text)) {
+        value = s->Values[0];
+        return true;
+    }
+    QStringView t;
+    if (!ConstantValue(text, t) || t.isEmpty())
+        t = text;
+    return PlainDecimal(t, value);
+}
+
+void TGS::ResetProgram()
+{
+    Outputs.clear();
+    Results.Clear();
+    Derived.clear();
+    Constants.clear();
+    Source.clear();
+    Program.clear();
+    Steps.clear();
+    StepsValid = false;
+    DrawK = -1;
+    TechName.clear();
+    TechTitle.clear();
+    StkName.clear();
+    StkLabel.clear();
+    Week.clear();
+}
+
+void TGS::ClearData()
+{
+    // A shared store belongs to the parent: emptying it drops the parent's
+    // series too, which is what the chart control asks for.
+    Inputs->Clear();
+    Results.Clear();
+    Derived.clear();
+    Outputs.clear();
+    DrawK = -1;
+    TechName.clear();
+    TechTitle.clear();
+    StkName.clear();
+    StkLabel.clear();
+    Week.clear();
+}
+
+void TGS::PrepareResults()
+{
+    // Every run starts from empty results, so a run never shows values left
+    // by an earlier one; derived series follow bars added since.
+    for (int i = 0; i < Results.Count(); ++i) {
+        Tbian* s = Results.At(i);
+        std::fill(s->Values.begin(), s->Values.begin() + std::max(s->Count, BarCount()), 0.0);
+    }
+    for (const TDerivedEntry& d : Derived)
+        FillDerived(d.Series, d.Kind);
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The indicator formula interpreter: one per chart window. It holds the
+// window's input and result series, constants, compiled program and output
+// lines, compiles formulas (GsPreprocess.cpp, GsFlatten.cpp) and runs them
+// (GsRun.cpp, GsBuiltins.cpp). It is no widget: the painter draws into an
+// image, so the interpreter links no widget code.
+
+#include "TFunclist.h"
+#include "TGSReporter.h"
+#include "TRunStep.h"
+#include "TSeriesList.h"
+#include "Tbian.h"
+#include "XXLine.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+// The eight index figures of the chart control, in this order.
+struct TIndexData {
+    float IndexA = 0, IndexADV = 0, IndexDEC = 0, IndexC = 0, IndexH = 0, IndexL = 0, IndexO = 0, IndexV = 0;
+};
+
+// A value operand: a series (P set) or the same constant at every bar.
+struct TOperand {
+    const double* P = nullptr;
+    double C = 0;
+    double At(int i) const { return P ? P[i] : C; }
+};
+
+class TGS final {
+public:
+    explicit TGS(TGS* parent = nullptr);
+    ~TGS();
+    TGS(const TGS&) = delete;
+    TGS& operator=(const TGS&) = delete;
+
+    // Stores and lookups
+    int BarCount() const;
+    Tbian* FindSeriesExact(const QString& name) const;
+    Tbian* FindSeries(const QString& name);
+    Tbian* ResultSeries(const QString& name, int count);
+    bool GetConstValue(const QString& text, double& value);
+    void ResetProgram();
+    void ClearData();
+
+    // Compile and run
+    bool Compile(const QString& text);
+    int Run();
+    bool Preprocess(const QStringList& source, QStringList& program);
+    static QString SplitField(const QString& text, const QString& separator, int index);
+    uint32_t ColorOf(const QString& word) const;
+    int ShowError(const QString& text);
+
+    // Flattening and evaluation
+    bool CompileStatement(const QString& statement, QStringList& program, int line);
+    bool FlattenExpression(const QString& statement, const QString& attributes, int line, QStringList& program);
+    static int OperatorCount(const QString& text);
+    bool BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op);
+
+    // Painting helpers
+    void SetDisplayFlags(bool showTitle, bool showDateAxis, bool showLeftScale, bool showRightScale);
+    void ClearLines();
+    bool AddDrawRecord(const QString& name, const QString& funcName, const TFuncArgs& args);
+
+    TFunclist FuncList;
+    TSeriesList* Inputs;
+    TSeriesList Results;
+    QStringList Outputs;
+    QStringList Constants;
+    QStringList Source;
+    QStringList Program;
+    // Owned by the chart control; the formula language indexes them from 1.
+    std::span<const float> DynaInfo;
+    std::span<const float> Finance;
+    const TIndexData* IndexData = nullptr;
+    QString StkName, StkLabel, Week;
+    QString TechName, TechTitle;
+    uint8_t QuanStyle = 0;
+    bool SharedInputs = false;
+    double PrevClose = NoValue;
+    int Digits = 0;
+    QString LastError;
+    int DrawK = -1;
+
+    // Painter switches and drawing objects
+    bool ShowTitle = true;
+    bool ShowDateAxis = false;
+    bool ShowLeftScale = true;
+    bool ShowRightScale = false;
+    std::vector<std::unique_ptr<XXLine>> Drawings;
+
+    // Receives ShowError texts; none: they go to the debug log.
+    TGSReporter* Reporter = nullptr;
+
+    // Upper bound of compiled statements per program.
+    static constexpr int MaxProgramSize = 10000;
+
+private:
+    enum class TDerived : uint8_t { DateToDay, Year, Month, Day, Week, Hour, Minute, FromOpen };
+
+    void RegisterFunctions();
+    Tbian* DerivedSeries(const QString& name);
+    void FillDerived(Tbian* target, TDerived kind);
+    void PrepareResults();
+    void BuildSteps();
+    void ParseStep(TRunStep& step, const QString& statement) const;
+    const QString& StepLine(TRunStep& step, const QString& head, int& colour);
+    bool ValueOperand(const QString& text, TOperand& op);
+    bool ConstantValue(const QString& name, QStringView& value) const;
+    QString NewTemporary(bool lineForm, int line, const QStringList& program) const;
+
+    TSeriesList OwnInputs;
+    struct TDerivedEntry {
+        Tbian* Series;
+        TDerived Kind;
+    };
+    std::vector<TDerivedEntry> Derived;
+    std::vector<TRunStep> Steps;
+    bool StepsValid = false;
+    QString LastShownError;
+};
+
+// Name of the first hidden statement NAME:=Expression of the program whose
+// NAME is defined by no other statement; empty when there is none.
+QString FindDefinedExpression(const QString& expression, const QStringList& program);
+
+// End point on the rectangle's border of the ray from (x1, y1) through
+// (x2, y2); false for vertical and horizontal rays. The rectangle is taken
+// by its corner coordinates left(), top(), right(), bottom().
+bool RayExitPoint(int x1, int y1, int x2, int y2, const QRect& rect, int& x, int& y);

@@ -1,0 +1,70 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QIODevice;
+typedef void CURL;
+
+// The updater's FTP client over libcurl: passive mode (PASV), IPv4, no proxy,
+// user and password login. One control connection is kept between calls.
+// Calls block their thread; Abort may be called from any thread and makes the
+// running and every later transfer fail.
+class TFtpClient final {
+public:
+    TFtpClient();
+    ~TFtpClient();
+    TFtpClient(const TFtpClient&) = delete;
+    TFtpClient& operator=(const TFtpClient&) = delete;
+
+    QString Host;
+    int Port = 21;
+    QString UserName;
+    QString Password;
+    int ConnectTimeoutMs = 60000;
+    // Longest time without any progress of a reply or transfer.
+    int ReadTimeoutMs = 60000;
+
+    // Transfer notifications, called on the calling thread.
+    std::function<void()> OnWorkBegin;
+    std::function<void(qint64 done)> OnWork;
+    std::function<void()> OnWorkEnd;
+
+    // Connects and logs in.
+    bool Connect();
+    bool Connected() const { return FConnected; }
+    void Disconnect();
+
+    // The server's SIZE answer; -1 when it answers with an error.
+    qint64 Size(const QString& remotePath);
+    // Retrieves the file's bytes into Dest (appended at its position).
+    bool Get(const QString& remotePath, QIODevice& dest);
+    bool Get(const QString& remotePath, QByteArray& dest);
+
+    void Abort() { FAbort.store(true); }
+    bool Aborted() const { return FAbort.load(); }
+    // Last failure, for the log; never holds the password.
+    const QString& LastError() const { return FLastError; }
+
+    // Exposed for tests: the URL path of a remote path (its 8-bit bytes,
+    // every byte percent-encoded except unreserved ones).
+    static QByteArray EncodeRemotePath(const QString& remotePath);
+
+private:
+    bool Perform(const QString& remotePath, bool noBody, QIODevice* dest);
+    bool PrepareHandle();
+    static int ProgressThunk(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
+    static size_t WriteThunk(char* data, size_t size, size_t count, void* self);
+
+    CURL* FCurl = nullptr;
+    QIODevice* FDest = nullptr;
+    bool FConnected = false;
+    std::atomic<bool> FAbort { false };
+    QString FLastError;
+    qint64 FLastProgress = -1;
+    qint64 FLastProgressAt = 0;
+    qint64 FStartedAt = 0;
+    bool FStalled = false;
+};

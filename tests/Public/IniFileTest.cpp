@@ -1,0 +1,185 @@
+#include "UIniFile.h"
+#include "USysDebugLog.h"
+#include "UTextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        SetDebugLogFileName(FDir.filePath(QStringLiteral("test.log")));
+    }
+    void TearDown() override { SetDebugLogFileName(QString()); }
+
+    QString Path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
+    QString WriteGbk(const char* name, const QString& text) const
+    {
+        QFile f(Path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EncodeAnsi(text));
+        return f.fileName();
+    }
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString LogText() const { return QString::fromUtf8(ReadAll(Path("test.log"))); }
+
+    QTemporaryDir FDir;
+};
+
+// "癩" is B0 5D in GBK: its trail byte is ']' and must not end the header.
+const QString kSample = QStringLiteral(
+    "orphan=before any section\r\n"
+    "; comment\r\n"
+    "[ userConfig ]\r\n"
+    "  LastUser =  \u5f20\u4e09  \r\n"
+    "\r\n"
+    "LastUser=second\r\n"
+    "no equals sign here\r\n"
+    ";lastnet=9\r\n"
+    "[\u7528\u6237\u7669]\r\n"
+    "\u540d\u5b57=\u7669\u5b57\n"
+    "[USERCONFIG]\r\n"
+    "LastNet=3\r\n"
+    "lastuser=third\r\n");
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsLikeTheWindowsProfileRoutines)
+{
+    const TIniFile ini(WriteGbk("a.ini", kSample));
+    EXPECT_FALSE(ini.ReadFailed());
+    // Case-insensitive section and key, trimmed value, first duplicate wins.
+    EXPECT_EQ(ini.ReadString("USERconfig", "lastuser", "?"), QStringLiteral("\u5f20\u4e09"));
+    // A section named twice reads as one.
+    EXPECT_EQ(ini.ReadInteger("userconfig", "LASTNET", -1), 3);
+    EXPECT_EQ(ini.ReadSection("userConfig"), (QStringList { "LastUser", "LastNet" }));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("\u7528\u6237\u7669"), QStringLiteral("\u540d\u5b57"), "?"),
+        QStringLiteral("\u7669\u5b57"));
+    // Text before the first header, comments and lines without '=' are no keys.
+    EXPECT_EQ(ini.ReadString("", "orphan", "none"), "none");
+    EXPECT_FALSE(ini.ValueExists("userConfig", ";lastnet"));
+    EXPECT_FALSE(ini.ValueExists("userConfig", "no equals sign here"));
+    EXPECT_TRUE(ini.ValueExists("UserConfig", "LASTUSER"));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("\u7528\u6237\u7669")));
+    EXPECT_FALSE(ini.SectionExists("missing"));
+    EXPECT_EQ(ini.ReadString("missing", "x", "dflt"), "dflt");
+}
+
+TEST_F(IniFileTest, NumbersAndBooleansFallBackToTheDefault)
+{
+    struct Case {
+        const char* text;
+        int integer;
+        bool boolean;
+        double real;
+    };
+    // Defaults: integer -1, Boolean true, float -2.5.
+    const Case cases[] = {
+        { "12", 12, true, 12 },
+        { "0", 0, false, 0 },
+        { "-7", -7, true, -7 },
+        { "$1F", 31, true, -2.5 },
+        { "0x10", 16, true, -2.5 },
+        { "yes", -1, true, -2.5 },
+        { "", -1, true, -2.5 },
+        { "12abc", -1, true, -2.5 },
+        { "1.5", -1, true, 1.5 },
+        { "1,5", -1, true, -2.5 },
+        { "1e3", -1, true, 1000 },
+        { "99999999999", -1, true, 99999999999.0 },
+        { "- 5", -1, true, -2.5 },
+        { "nan", -1, true, -2.5 },
+    };
+    QString text = QStringLiteral("[n]\r\n");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += QStringLiteral("k%1=%2\r\n").arg(i).arg(QString::fromLatin1(cases[i].text));
+    const TIniFile ini(WriteGbk("n.ini", text));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(ini.ReadInteger("n", key, -1), cases[i].integer);
+        EXPECT_EQ(ini.ReadBool("n", key, true), cases[i].boolean);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("n", key, -2.5), cases[i].real);
+    }
+    EXPECT_FALSE(ini.ReadBool("n", "absent", false));
+    EXPECT_EQ(ini.ReadInt64("n", "k11", 0), 99999999999LL);
+}
+
+TEST_F(IniFileTest, WritesBackKeepingCommentsAndOrder)
+{
+    const QString file = WriteGbk("w.ini",
+        QStringLiteral("; head\r\n[A]\r\nx=1\r\n; note\r\ny=2\r\n\r\n[B]\r\nz=3\r\n[a]\r\nw=4\r\n"));
+    TIniFile ini(file);
+    ini.WriteInteger("a", "Y", 20);                          // existing key keeps its spelling
+    ini.WriteString("A", "new", QStringLiteral("\u4e2d\u6587")); // after the last key, before the blank
+    ini.WriteBool("C", "flag", true);                          // new section at the end
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadAll(file),
+        EncodeAnsi(QStringLiteral("; head\r\n[A]\r\nx=1\r\n; note\r\ny=20\r\nnew=\u4e2d\u6587\r\n\r\n[B]\r\nz=3\r\n"
+                                  "[a]\r\nw=4\r\n\r\n[C]\r\nflag=1\r\n")));
+
+    TIniFile again(file);
+    again.EraseSection("A"); // both sections of that name
+    EXPECT_FALSE(again.SectionExists("a"));
+    ASSERT_TRUE(again.UpdateFile());
+    EXPECT_EQ(ReadAll(file), QByteArray("; head\r\n[B]\r\nz=3\r\n[C]\r\nflag=1\r\n"));
+}
+
+TEST_F(IniFileTest, WrittenTextCannotStartNewLines)
+{
+    TIniFile ini(Path("inj.ini"));
+    ini.WriteString("s", "user", QStringLiteral("bob\r\n[NetSetting]\r\nFirewallHost=evil"));
+    ini.WriteString("s", "k=v", "x");
+    ini.WriteString("s", "", "x");
+    ASSERT_TRUE(ini.UpdateFile());
+    const TIniFile back(Path("inj.ini"));
+    EXPECT_FALSE(back.SectionExists("NetSetting"));
+    EXPECT_EQ(back.ReadSection("s"), QStringList { "user" });
+    EXPECT_EQ(back.ReadString("s", "user", ""), QStringLiteral("bob  [NetSetting]  FirewallHost=evil"));
+}
+
+TEST_F(IniFileTest, MissingUnreadableAndOversizedFiles)
+{
+    TIniFile missing(Path("none.ini"));
+    EXPECT_FALSE(missing.ReadFailed());
+    EXPECT_TRUE(missing.ReadSection("x").isEmpty());
+    missing.WriteString("x", "k", "v");
+    ASSERT_TRUE(missing.UpdateFile());
+    EXPECT_EQ(ReadAll(Path("none.ini")), QByteArray("[x]\r\nk=v\r\n"));
+
+    TIniFile noFolder(Path("no/such/dir.ini"));
+    noFolder.WriteString("x", "k", "v");
+    EXPECT_FALSE(noFolder.UpdateFile());
+    EXPECT_TRUE(LogText().contains("cannot be written"));
+
+    {
+        QFile big(Path("big.ini"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(TIniFile::MaxFileSize + 1));
+    }
+    TIniFile oversized(Path("big.ini"));
+    EXPECT_TRUE(oversized.ReadFailed());
+    oversized.WriteString("x", "k", "v");
+    EXPECT_FALSE(oversized.UpdateFile());
+    EXPECT_EQ(QFileInfo(Path("big.ini")).size(), TIniFile::MaxFileSize + 1);
+    EXPECT_TRUE(LogText().contains("too large"));
+}
+
+TEST_F(IniFileTest, IniReadBoolReadsOneValue)
+{
+    const QString file = WriteGbk("b.ini", QStringLiteral("[Client]\nDebug=1\n[Other]\nDebug=0\n"));
+    EXPECT_TRUE(IniReadBool(file, "client", "debug", false));
+    EXPECT_FALSE(IniReadBool(file, "Other", "Debug", true));
+    EXPECT_TRUE(IniReadBool(file, "Client", "Missing", true));
+    EXPECT_FALSE(IniReadBool(Path("absent.ini"), "Client", "Debug", false));
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "USysDebugLog.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+// Runs a nested event loop until Done holds or TimeoutMs passed.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 2000)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Lets the event loop run for a while (for "nothing else happens" checks).
+inline void RunFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Sends the debug log to a file of the test's own.
+class TLogCapture final
+{
+public:
+    TLogCapture() { SetDebugLogFileName(FDir.filePath(QStringLiteral("test.log"))); }
+    ~TLogCapture() { SetDebugLogFileName(QString()); }
+    QString Text() const
+    {
+        QFile f(FDir.filePath(QStringLiteral("test.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir FDir;
+};

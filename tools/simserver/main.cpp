@@ -1,0 +1,69 @@
+// The local simulated dealing server, for running the terminal and the
+// integration scripts without an operator's servers.
+#include "USimServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+bool PortOption(const QCommandLineParser& p, const QString& name, quint16& port)
+{
+    bool ok = false;
+    const uint value = p.value(name).toUInt(&ok);
+    if (!ok || value == 0 || value > 65535)
+        return false;
+    port = quint16(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Simulated dealing server on 127.0.0.1 and 127.0.0.2"));
+    p.addHelpOption();
+    p.addOption({QStringLiteral("trade"), QStringLiteral("Trading port."), QStringLiteral("port"), QStringLiteral("4791")});
+    p.addOption({QStringLiteral("quote"), QStringLiteral("Quote port."), QStringLiteral("port"), QStringLiteral("4792")});
+    p.addOption({QStringLiteral("history"), QStringLiteral("Chart-history port."), QStringLiteral("port"), QStringLiteral("4793")});
+    p.addOption({QStringLiteral("lifetime"), QStringLiteral("Seconds until the server stops by itself."),
+                 QStringLiteral("seconds"), QStringLiteral("600")});
+    p.addOption({QStringLiteral("scenario"), QStringLiteral("Comma-separated: normal, delay[=ms], drop, cut[=bytes], "
+                                                            "coalesce[=ms], close[=requests]."),
+                 QStringLiteral("name"), QStringLiteral("normal")});
+    p.process(app);
+
+    quint16 ports[TSimServer::ServiceCount] = {};
+    bool ok = PortOption(p, QStringLiteral("trade"), ports[0]) && PortOption(p, QStringLiteral("quote"), ports[1]) &&
+              PortOption(p, QStringLiteral("history"), ports[2]);
+    if (!ok || ports[0] == ports[1] || ports[0] == ports[2] || ports[1] == ports[2]) {
+        std::fprintf(stderr, "simserver: three distinct ports between 1 and 65535 are needed\n");
+        return 2;
+    }
+    bool lifeOk = false;
+    const int lifetime = p.value(QStringLiteral("lifetime")).toInt(&lifeOk);
+    if (!lifeOk || lifetime <= 0 || lifetime > 86400) {
+        std::fprintf(stderr, "simserver: lifetime must be 1 to 86400 seconds\n");
+        return 2;
+    }
+    TSimServer server;
+    if (!TSimScenario::Parse(p.value(QStringLiteral("scenario")), server.Scenario)) {
+        std::fprintf(stderr, "simserver: unknown scenario %s\n", qPrintable(p.value(QStringLiteral("scenario"))));
+        return 2;
+    }
+    for (int s = 0; s < TSimServer::ServiceCount; ++s) {
+        if (!server.Listen(TSimServer::TService(s), ports[s])) {
+            std::fprintf(stderr, "simserver: cannot listen on port %u\n", unsigned(ports[s]));
+            return 1;
+        }
+    }
+    QTimer::singleShot(lifetime * 1000, &app, &QCoreApplication::quit);
+    std::printf("simserver listening trade=%u quote=%u history=%u lifetime=%d\n", unsigned(ports[0]),
+                unsigned(ports[1]), unsigned(ports[2]), lifetime);
+    std::fflush(stdout);
+    return app.exec();
+}
