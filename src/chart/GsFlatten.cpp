@@ -203,6 +203,8 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
 
 namespace {
 
+// expression := [ operand ] { operator operand } ; operator := "*" | "/" | "+" | "-" | "^"
+//   | "<" | "<=" | ">=" | ">" | "=" | "|" | "&" ; a "-" after an operator, "(" or "," is a sign
 std::vector<QString> Tokenize(const QString& expr)
 {
     std::vector<QString> tokens;
@@ -248,6 +250,9 @@ QString Joined(const std::vector<QString>& tokens)
 
 } // namespace
 
+// flat := [ NAME ( ":=" | ":" | "=" ) ] expression, with no parentheses but whole
+// calls with plain arguments; binding tightest first: "*" "/", "+" "-", "^",
+// "<", "<=", ">=", ">", "=", "|", "&".
 bool TGS::FlattenExpression(const QString& statement, const QString& attributes, int line, QStringList& program)
 {
     auto append = [&](const QString& st) {

@@ -1,6 +1,7 @@
 // The run loop and the evaluation of one binary operation.
 #include "gongsi.h"
 
+#include "GsLoops.h"
 #include "GsMath.h"
 #include "GsSyntax.h"
 
@@ -25,6 +26,9 @@ const char16_t* const kSplitOrder[] = {u">=", u"<=", u"+", u"*", u"/", u"<", u">
 
 } // namespace
 
+// step := setting | [ NAME sep ] ( call | operand op operand | operand ) [ "," attributes ]
+// sep := ":=" | ":" | "=" ; call := NAME "(" [ arg { "," arg } ] ")" ;
+// setting := ( "techname" | "techtitle" | "drawk" ) sep text
 void TGS::ParseStep(TRunStep& st, const QString& statement) const
 {
     using K = TRunStep::TKind;
@@ -180,28 +184,6 @@ bool TGS::ValueOperand(const QString& text, TOperand& op)
     op = {nullptr, v};
     return true;
 }
-
-namespace {
-
-// One loop per operand shape, so the per-bar work has no lookups or branches
-// on the operand kind.
-template <class F> void ApplyBars(const TOperand& a, const TOperand& b, double* r, int n, F f)
-{
-    if (a.P && b.P)
-        for (int i = 0; i < n; ++i)
-            r[i] = f(a.P[i], b.P[i]);
-    else if (a.P)
-        for (int i = 0; i < n; ++i)
-            r[i] = f(a.P[i], b.C);
-    else if (b.P)
-        for (int i = 0; i < n; ++i)
-            r[i] = f(a.C, b.P[i]);
-    else
-        for (int i = 0; i < n; ++i)
-            r[i] = f(a.C, b.C);
-}
-
-} // namespace
 
 bool TGS::BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op)
 {

@@ -99,6 +99,8 @@ TEST(Compile, KeepsTheOldProgramOnErrorAndShowsWhatThePartsShow)
     EXPECT_FALSE(gs.Compile("Y:FOO(C)"));
     EXPECT_FALSE(gs.Compile("Y:(C"));
     EXPECT_EQ(errors.Shown, (QStringList{"程序长度不能为空!", "第1行 函数:FOO 尚不支持!"}));
+    EXPECT_FALSE(gs.Compile("Y:FOO(C)")); // every compile reports its own error
+    EXPECT_EQ(errors.Shown.size(), 3);
     EXPECT_EQ(gs.Program, QStringList{"X:MA(C,3)"});
     EXPECT_TRUE(gs.Compile("* only a comment"));
     EXPECT_EQ(gs.Program, QStringList{"X:MA(C,3)"}); // no statement: nothing installed
