@@ -159,8 +159,14 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
             return false;
         }
         const bool innerPlain = !HasOperator(inner);
-        if (innerPlain && atStart && atEnd)
-            break; // a single call with plain arguments
+        if (innerPlain && atStart && atEnd) {
+            if (!name.isEmpty())
+                break; // a single call with plain arguments
+            // (C) around the whole expression: the operand itself, not a
+            // call of a function without name.
+            expr = inner;
+            continue;
+        }
 
         QString whole = name.isEmpty() ? inner : name + u'(' + inner + u')';
         if (!name.isEmpty() && !innerPlain) {

@@ -35,6 +35,8 @@ struct TOperand {
 
 class TGS final {
 public:
+    // With a parent the input store is the parent's (not a copy): the chart
+    // control creates and frees its windows together, parent last.
     explicit TGS(TGS* parent = nullptr);
     ~TGS();
     TGS(const TGS&) = delete;
@@ -74,6 +76,8 @@ public:
     QStringList Outputs;
     QStringList Constants;
     QStringList Source;
+    // Changed only by Compile, ResetProgram and the run's naming of unnamed
+    // statements: the run keeps each statement parsed.
     QStringList Program;
     // Owned by the chart control; the formula language indexes them from 1.
     std::span<const float> DynaInfo;

@@ -40,6 +40,8 @@ TEST(Compile, FlatStatements)
         {"X=5", {"X=5"}},
         {"IF(C=O,1,0)", {"L_0_0:=C=O", "IF(L_0_0,1,0)"}},
         {"X:=-C", {"X:=-C"}},
+        {"X:(C)", {"X:C"}},
+        {"X:((MA(C,5))),COLORRED", {"@_0_0:=MA(C,5)", "@_0_1:=@_0_0", "X:@_0_1,COLORRED"}},
         {"A+", {"A+"}},
         {"x : ma( c , 5 ) , colorred", {"X:MA(C,5),COLORRED"}},
         {"X:=1;;Y:=2", {"X:=1"}},
