@@ -68,7 +68,7 @@ bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
     if (!ValueArg(g, a[0], x))
         return false;
     const int n = g.BarCount();
-    Tbian* rs = g.ResultSeries(name, n);
+    Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
     double* r = rs->Values.data();
@@ -132,7 +132,7 @@ bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
     if (!ValueArg(g, args[0], a) || !ValueArg(g, args[1], b))
         return false;
     const int n = g.BarCount();
-    Tbian* rs = g.ResultSeries(name, n);
+    Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
     double* r = rs->Values.data();
@@ -348,7 +348,8 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
     Tbian* xs = nullptr;
     if (!SeriesArg(g, args[0], xs))
         return false;
-    Tbian* rs = g.ResultSeries(name, xs->Count);
+    // FILTER and BACKSET write only some bars.
+    Tbian* rs = g.ResultSeries(name, xs->Count, m != pFilter && m != pBackSet);
     if (!rs)
         return false;
     const int n = g.BarCount();
@@ -423,7 +424,7 @@ bool DoIf(TGS& g, const QString& name, const TArgs& args)
     if (!c || !ValueArg(g, args[1], a) || !ValueArg(g, args[2], b))
         return false;
     const int n = g.BarCount();
-    Tbian* rs = g.ResultSeries(name, n);
+    Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
     for (int i = 0; i < n; ++i)
@@ -437,7 +438,7 @@ bool DoBetween(TGS& g, const QString& name, const TArgs& args)
     if (!ValueArg(g, args[0], a) || !ValueArg(g, args[1], b) || !ValueArg(g, args[2], c))
         return false;
     const int n = g.BarCount();
-    Tbian* rs = g.ResultSeries(name, n);
+    Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -505,7 +506,9 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
         g.LastError = QStringLiteral("EXIST(X,N) N不能小于1!");
         return false;
     }
-    Tbian* rs = g.ResultSeries(name, xs->Count);
+    // UPNDAY and DOWNNDAY leave bar 0, LAST may leave every bar.
+    const bool whole = m != cUpNDay && m != cDownNDay && m != cLast;
+    Tbian* rs = g.ResultSeries(name, xs->Count, whole);
     if (!rs)
         return false;
     const int n = g.BarCount();

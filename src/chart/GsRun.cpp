@@ -111,6 +111,14 @@ const QString& TGS::StepLine(TRunStep& st, const QString& head, int& colour)
 
 int TGS::Run()
 {
+    const int stop = RunSteps();
+    if (stop >= 0)
+        ClearUnwrittenResults();
+    return stop;
+}
+
+int TGS::RunSteps()
+{
     using K = TRunStep::TKind;
     if (Program.isEmpty() || BarCount() == 0)
         return -1;
@@ -191,7 +199,7 @@ bool TGS::BinaryOp(const QString& name, const QString& left, const QString& righ
     if (!ValueOperand(left, a) || !ValueOperand(right, b))
         return false;
     const int n = BarCount();
-    Tbian* rs = ResultSeries(name, n);
+    Tbian* rs = ResultSeries(name, n, true);
     if (!rs)
         return false;
     double* r = rs->Values.data();

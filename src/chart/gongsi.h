@@ -46,7 +46,9 @@ public:
     int BarCount() const;
     Tbian* FindSeriesExact(const QString& name) const;
     Tbian* FindSeries(const QString& name);
-    Tbian* ResultSeries(const QString& name, int count);
+    // wholeWrite: the caller writes every bar 0 .. BarCount - 1, so the
+    // series need not be cleared first.
+    Tbian* ResultSeries(const QString& name, int count, bool wholeWrite = false);
     bool GetConstValue(const QString& text, double& value);
     void ResetProgram();
     void ClearData();
@@ -109,9 +111,12 @@ private:
     enum class TDerived : uint8_t { DateToDay, Year, Month, Day, Week, Hour, Minute, FromOpen };
 
     void RegisterFunctions();
+    int RunSteps();
     Tbian* DerivedSeries(const QString& name);
     void FillDerived(Tbian* target, TDerived kind);
     void PrepareResults();
+    void ClearUnwrittenResults();
+    Tbian* PriceSeriesFor(const QString& name) const;
     void BuildSteps();
     void ParseStep(TRunStep& step, const QString& statement) const;
     const QString& StepLine(TRunStep& step, const QString& head, int& colour);
@@ -127,6 +132,7 @@ private:
     std::vector<TDerivedEntry> Derived;
     std::vector<TRunStep> Steps;
     bool StepsValid = false;
+    uint32_t RunStamp = 0;
     QString LastShownError;
 };
 

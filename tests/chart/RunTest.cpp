@@ -142,6 +142,33 @@ TEST_F(RunFixture, EachRunStartsFromEmptyResults)
     EXPECT_EQ(SeriesValues(Gs, "x"), (std::vector<double>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST_F(RunFixture, ARunThatStopsEarlyLeavesNoOldValues)
+{
+    std::vector<float> dyna(101, 0.0f);
+    dyna[3] = 2;
+    Gs.DynaInfo = dyna;
+    ASSERT_TRUE(Gs.Compile("N:DYNAINFO(3);W:C+N"));
+    ASSERT_EQ(SeriesValues(Gs, "w").size(), 12u);
+    EXPECT_EQ(SeriesValues(Gs, "w")[0], 12.0);
+    Gs.DynaInfo = {};
+    EXPECT_EQ(Gs.Run(), 0);
+    EXPECT_EQ(SeriesValues(Gs, "w"), std::vector<double>(12, 0.0));
+}
+
+TEST_F(RunFixture, PriceSeriesCannotBeShadowedByAnAlias)
+{
+    // Otherwise C:=C+1 reads its own result on the next run and grows.
+    for (const char* f : {"C:=C+1", "close:=O", "V:V*2", "X:=1;H:=H*2"}) {
+        ASSERT_TRUE(Gs.Compile(f)) << f;
+        EXPECT_LT(Gs.Run(), Gs.Program.size()) << f;
+    }
+    TGS noHigh;
+    AddInput(noHigh, "close", {1, 2});
+    ASSERT_TRUE(noHigh.Compile("HIGH:=C*2"));
+    EXPECT_EQ(noHigh.Run(), 0); // HIGH stands for the close here
+    EXPECT_EQ(SeriesValues(Gs, "close")[0], 10.0);
+}
+
 TEST_F(RunFixture, TwoRunsGiveTheSameOutput)
 {
     const QString macd = "DIF:EMA(CLOSE,3)-EMA(CLOSE,6);DEA:EMA(DIF,2);MACD:(DIF-DEA)*2,COLORSTICK;"
