@@ -203,31 +203,34 @@ bool TGS::BinaryOp(const QString& name, const QString& left, const QString& righ
     if (!rs)
         return false;
     double* r = rs->Values.data();
-    // ORDER OPS: every operator of the language except that "^" has no rule
-    // in the original language; here it is the power, like POW.
-    if (op == u"+")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x + y; });
-    else if (op == u"-")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x - y; });
-    else if (op == u"*")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x * y; });
-    else if (op == u"/")
-        ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; });
-    else if (op == u">")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
-    else if (op == u">=")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
-    else if (op == u"<")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
-    else if (op == u"<=")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
-    else if (op == u"=")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
-    else if (op == u"|")
-        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); });
-    else if (op == u"&" || op == u"&&")
+    // ORDER OPS: every operator of the language; "^" has no rule of its own
+    // in the language, here it is the power, like POW.
+    const char16_t o1 = op.isEmpty() ? 0 : op[0].unicode();
+    const char16_t o2 = op.size() > 1 ? op[1].unicode() : 0;
+    switch (o1) {
+    case '+': ApplyBars(a, b, r, n, [](double x, double y) { return x + y; }); break;
+    case '-': ApplyBars(a, b, r, n, [](double x, double y) { return x - y; }); break;
+    case '*': ApplyBars(a, b, r, n, [](double x, double y) { return x * y; }); break;
+    case '/': ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; }); break;
+    case '>':
+        if (o2 == '=')
+            ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+        else
+            ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+        break;
+    case '<':
+        if (o2 == '=')
+            ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+        else
+            ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+        break;
+    case '=': ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
+    case '|': ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); }); break;
+    case '&': // also "&&"
         ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) & GsTrunc64(y)); });
-    else if (op == u"^")
-        ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); });
+        break;
+    case '^': ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
+    default: break;
+    }
     return true;
 }

@@ -33,17 +33,16 @@ Tbian* TGS::FindSeriesExact(const QString& name) const
 
 static QString AliasOf(const QString& n)
 {
-    if (n == u"h")
-        return QStringLiteral("high");
-    if (n == u"l")
-        return QStringLiteral("low");
-    if (n == u"o")
-        return QStringLiteral("open");
-    if (n == u"c")
-        return QStringLiteral("close");
-    if (n == u"v")
-        return QStringLiteral("vol");
-    return n;
+    if (n.size() != 1)
+        return n;
+    switch (n[0].unicode()) {
+    case 'h': return QStringLiteral("high");
+    case 'l': return QStringLiteral("low");
+    case 'o': return QStringLiteral("open");
+    case 'c': return QStringLiteral("close");
+    case 'v': return QStringLiteral("vol");
+    default: return n;
+    }
 }
 
 Tbian* TGS::FindSeries(const QString& name)
@@ -63,15 +62,16 @@ Tbian* TGS::FindSeries(const QString& name)
 Tbian* TGS::DerivedSeries(const QString& name)
 {
     static const struct {
-        const char16_t* Name;
+        QString Name;
         TDerived Kind;
     } kDerived[] = {
-        {u"datetoday", TDerived::DateToDay}, {u"year", TDerived::Year},     {u"month", TDerived::Month},
-        {u"day", TDerived::Day},             {u"week", TDerived::Week},     {u"hour", TDerived::Hour},
-        {u"minute", TDerived::Minute},       {u"fromopen", TDerived::FromOpen},
+        {QStringLiteral("datetoday"), TDerived::DateToDay}, {QStringLiteral("year"), TDerived::Year},
+        {QStringLiteral("month"), TDerived::Month},         {QStringLiteral("day"), TDerived::Day},
+        {QStringLiteral("week"), TDerived::Week},           {QStringLiteral("hour"), TDerived::Hour},
+        {QStringLiteral("minute"), TDerived::Minute},       {QStringLiteral("fromopen"), TDerived::FromOpen},
     };
     for (const auto& d : kDerived) {
-        if (name != QStringView(d.Name))
+        if (name != d.Name)
             continue;
         const bool fromTime = d.Kind >= TDerived::Hour;
         Tbian* input = FindSeries(fromTime ? QStringLiteral("time") : QStringLiteral("date"));

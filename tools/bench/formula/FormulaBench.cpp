@@ -276,18 +276,24 @@ bool CheckSameSeries()
     return same;
 }
 
-// Keeps the time per iteration of every run for the ratio table.
+// Keeps the best time per iteration of every benchmark for the ratio table;
+// with --benchmark_repetitions the minimum is the figure least disturbed by
+// other load on the machine.
 class TRatioReporter final : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Times; // "MACD/1500/formula" -> ns per iteration
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
-            const bool formula = name.rfind("BM_Formula", 0) == 0;
-            const std::string bars = name.substr(name.rfind('/') + 1);
-            Times[r.report_label + "/" + bars + (formula ? "/formula" : "/hand")] =
-                r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+                continue;
+            const std::string& args = r.run_name.args; // "<indicator>/<bars>"
+            const std::string key = r.report_label + "/" + args.substr(args.find('/') + 1)
+                                    + (r.run_name.function_name == "BM_Formula" ? "/formula" : "/hand");
+            const double ns = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+            auto it = Times.find(key);
+            if (it == Times.end() || ns < it->second)
+                Times[key] = ns;
         }
         ConsoleReporter::ReportRuns(runs);
     }
