@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace {
 
@@ -233,6 +232,29 @@ void Wma(const double* x, double* r, int n, int p)
     }
 }
 
+// 3 WMA - 2 MA, both computed exactly as those functions do, in one pass.
+void Forecast(const double* x, double* r, int n, int p)
+{
+    double s = 0, head = 0;
+    for (int i = 0; i < n; ++i) {
+        s += x[i];
+        if (i >= p)
+            s -= x[i - p];
+        const double a = i < p - 1 ? s / (i + 1) : s / p;
+        double w;
+        if (i < p) {
+            head += (i + 1) * x[i];
+            w = head / ((double(i) + 1) * (double(i) + 2) / 2);
+        } else {
+            double ws = 0;
+            for (int k = 1; k <= p; ++k)
+                ws += k * x[i - p + k];
+            w = ws / (double(p) * (double(p) + 1) / 2);
+        }
+        r[i] = 3 * w - 2 * a;
+    }
+}
+
 void Slope(const double* x, double* r, int n, int p)
 {
     for (int i = 0; i < n; ++i) {
@@ -371,14 +393,7 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
         break;
     }
     case pWma: Wma(x, r, n, pmin); break;
-    case pForecast: {
-        std::vector<double> ma(static_cast<size_t>(n));
-        Ma(x, ma.data(), n, pmin);
-        Wma(x, r, n, pmin);
-        for (int i = 0; i < n; ++i)
-            r[i] = 3 * r[i] - 2 * ma[size_t(i)];
-        break;
-    }
+    case pForecast: Forecast(x, r, n, pmin); break;
     case pSlope: Slope(x, r, n, p); break;
     case pXma: Xma(x, r, n, pmin); break;
     case pEma: Ema(x, r, n, pmin); break;
@@ -479,16 +494,6 @@ bool DoSma(TGS& g, const QString& name, const TArgs& args)
     return true;
 }
 
-// The run of consecutive bars ending at bar i for which pred holds.
-template <class Pred> void RunLengths(int n, int* out, Pred pred)
-{
-    int run = 0;
-    for (int i = 0; i < n; ++i) {
-        run = pred(i) ? run + 1 : 0;
-        out[i] = run;
-    }
-}
-
 bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
 {
     Tbian* xs = nullptr;
@@ -514,17 +519,19 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
     const int n = g.BarCount();
     const double* x = xs->Values.data();
     double* r = rs->Values.data();
-    std::vector<int> run(static_cast<size_t>(n));
+    // run: the number of consecutive bars ending at bar i that pass the test
+    int run = 0;
     switch (m) {
     case cBarsLastCount:
-        RunLengths(n, run.data(), [&](int i) { return x[i] != 0; });
-        std::copy(run.begin(), run.end(), r);
+        for (int i = 0; i < n; ++i)
+            r[i] = run = x[i] != 0 ? run + 1 : 0;
         break;
     case cUpNDay:
     case cDownNDay:
-        RunLengths(n, run.data(), [&](int i) { return i > 0 && (m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1]); });
-        for (int i = 1; i < n; ++i)
-            r[i] = run[size_t(i)] >= nArg ? 1.0 : 0.0;
+        for (int i = 1; i < n; ++i) {
+            run = (m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1]) ? run + 1 : 0;
+            r[i] = run >= nArg ? 1.0 : 0.0;
+        }
         break;
     case cNDay: {
         const double* y = ys->Values.data();
@@ -538,26 +545,28 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
         break;
     }
     case cExist: {
-        float s = 0; // kept in single precision
+        float sum = 0; // kept in single precision
         for (int i = 0; i < n; ++i) {
-            s += float(x[i]);
+            sum += float(x[i]);
             if (i >= nArg)
-                s -= float(x[i - nArg]);
-            r[i] = s > 0 ? 1.0 : 0.0;
+                sum -= float(x[i - nArg]);
+            r[i] = sum > 0 ? 1.0 : 0.0;
         }
         break;
     }
     case cEvery:
-        RunLengths(n, run.data(), [&](int i) { return x[i] == 1; });
-        for (int i = 0; i < n; ++i)
-            r[i] = i < nArg ? 0.0 : run[size_t(i)] == nArg ? 1.0 : 0.0;
+        for (int i = 0; i < n; ++i) {
+            run = x[i] == 1 ? run + 1 : 0;
+            r[i] = i < nArg ? 0.0 : run == nArg ? 1.0 : 0.0;
+        }
         break;
     default: // LAST
         if (!(nArg > bArg && bArg > 0))
             break;
-        RunLengths(n, run.data(), [&](int i) { return x[i] == 1; });
-        for (int i = 0; i < n; ++i)
-            r[i] = i < nArg ? 0.0 : run[size_t(i)] == nArg - bArg ? 1.0 : 0.0;
+        for (int i = 0; i < n; ++i) {
+            run = x[i] == 1 ? run + 1 : 0;
+            r[i] = i < nArg ? 0.0 : run == nArg - bArg ? 1.0 : 0.0;
+        }
         break;
     }
     return true;
