@@ -88,6 +88,21 @@ struct TDialogFixture {
         Session.Company = &Company;
         Session.Resources = &Resources;
         Session.SYSParams = &Params;
+        Ticks.AddSymbol(QStringLiteral("EURUSD"), QStringLiteral("D_EURUSD"), 4, 0.0001);
+        Ticks.SetActive(true);
+        // The product list follows the feed first, as in the program.
+        Ticks.AddObserver(&Products);
+    }
+
+    void PushTick(const QString& symbol, double bid, double ask)
+    {
+        TTickRec t {};
+        SetTickSymbol(t, symbol);
+        t.Bid = bid;
+        t.Ask = ask;
+        QByteArray b(TickRecSize, '\0');
+        EncodeTickRec(t, b.data());
+        Ticks.ReceiveQuote(401, b.constData(), int(b.size()));
     }
 
     TProductItem& EurUsd() { return *Products.GetItem(0); }

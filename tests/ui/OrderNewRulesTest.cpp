@@ -88,3 +88,18 @@ TEST(OrderNewRules, HugeDigitsStayFinite)
     EXPECT_DOUBLE_EQ(DigitPip(-3), 1.0);
     EXPECT_GT(DigitPip(400), 0.0);
 }
+
+TEST(OrderNewRules, ExactMinimumPassesAlthoughTheSumLandsAboveIt)
+{
+    // 1.3 + 11 x 0.0001 is 1.3011000000000001 in binary.
+    TDialogFixture f;
+    f.EurUsd().Ask = 1.3;
+    f.EurUsd().StopPips = 11;
+    TCustBillItem bill;
+    bill.itype = 0;
+    bill.stype = QStringLiteral("MO");
+    bill.Stop = 1.3011;
+    EXPECT_EQ(ValidateNewOrder(bill, f.EurUsd()), nfNone);
+    bill.Stop = 1.3010;
+    EXPECT_EQ(ValidateNewOrder(bill, f.EurUsd()), nfStop);
+}
