@@ -14,6 +14,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Answers the dialogs' questions and records their messages.
 class TRecordingPrompt final : public IUserPrompt {
