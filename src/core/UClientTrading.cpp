@@ -560,11 +560,12 @@ void TClientTrading::MergeBills(const QByteArray& data, TCustBills& target, bool
     TCustBills incoming(pendingKind);
     if (!ReadList(incoming, data))
         return; // a payload that does not read changes nothing
-    target.Lock();
-    if (clearFirst)
-        target.Clear();
-    target.Merge(incoming);
-    target.Unlock();
+    {
+        TQMLocker lock(target);
+        if (clearFirst)
+            target.Clear();
+        target.Merge(incoming);
+    }
     Q_EMIT(pendingKind ? OnPendBillsChange(this) : OnOpenBillsChange(this));
 }
 
@@ -573,9 +574,10 @@ void TClientTrading::ReplaceOpenBills(const QByteArray& data)
     TCustBills incoming(false);
     if (!ReadList(incoming, data))
         return; // keep the good list rather than swap in a partial one
-    OpenBills->Lock();
-    OpenBills->Assign(incoming);
-    OpenBills->Unlock();
+    {
+        TQMLocker lock(*OpenBills);
+        OpenBills->Assign(incoming);
+    }
     Q_EMIT OnOpenBillsChange(this);
 }
 
@@ -587,12 +589,13 @@ void TClientTrading::ReplaceHistory(const QByteArray& data, bool append)
         return;
     // Appending keeps every record that read in full; a half-read one is dropped.
     const int usable = complete ? incoming.Count() : incoming.Count() - 1;
-    Historys->Lock();
-    if (!append)
-        Historys->Clear();
-    for (int i = 0; i < usable; ++i)
-        incoming.GetItem(i)->AssignTo(*Historys->Add());
-    Historys->Unlock();
+    {
+        TQMLocker lock(*Historys);
+        if (!append)
+            Historys->Clear();
+        for (int i = 0; i < usable; ++i)
+            incoming.GetItem(i)->AssignTo(*Historys->Add());
+    }
     Q_EMIT OnHistoryChange(this);
 }
 
