@@ -4,7 +4,6 @@
 #include "UClientConfig.h"
 #include "UCompanys.h"
 #include "UCompParams.h"
-#include "UTickContainer.h"
 #include "UCustBills.h"
 #include "UCustFunds.h"
 #include "UCustHistorys.h"
@@ -17,6 +16,8 @@
 #include "USYSParams.h"
 #include "USYSResources.h"
 #include "USysDebugLog.h"
+#include "UTextCodec.h"
+#include "UTickContainer.h"
 #include "UTradeMessages.h"
 
 #include <QtEndian>
@@ -43,6 +44,8 @@ template <class R> bool SerializeRecord(const R& rec, QByteArray& out)
 {
     out.resize(TClientTrading::RequestBufferSize);
     qsizetype len = 0;
+    // Keyed-list items write through a serializer of their own, so the call is
+    // not const; the records handed to the session are never const objects.
     if (!const_cast<R&>(rec).WriteObjectToBuf(out.data(), out.size(), len))
         return false;
     out.resize(len);
