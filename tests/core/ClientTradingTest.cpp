@@ -611,3 +611,16 @@ TEST_F(ClientTradingTest, SmallRequestsAndTheirTexts)
     EXPECT_EQ(PendBills.Count(), 1);
     EXPECT_EQ(OpenBills.Count(), 1);
 }
+
+TEST(ClientTradingText, ErrorTextUsesTheTableWhenThereIsOne)
+{
+    TClientTrading session;
+    EXPECT_EQ(session.ErrorText(30013, "fallback"), "fallback");
+    TSYSResources res;
+    session.Resources = &res;
+    EXPECT_EQ(session.ErrorText(30013, "fallback"), QString::fromUtf8("操作被拒绝."));
+    const int before = res.Count();
+    EXPECT_EQ(session.ErrorText(31999, "new text"), "new text");
+    EXPECT_EQ(res.Count(), before + 1);
+    EXPECT_EQ(res.GetResourceByNo("", 31999, "x"), "new text");
+}
