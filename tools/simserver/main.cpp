@@ -1,6 +1,8 @@
 // The local simulated dealing server, for running the terminal and the
 // integration scripts without an operator's servers.
+#include "USimAccount.h"
 #include "USimServer.h"
+#include "USimTradeTable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,6 +57,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simserver: unknown scenario %s\n", qPrintable(p.value(QStringLiteral("scenario"))));
         return 2;
     }
+    TSimAccount account;
+    TSimTradeTable::Install(server, account);
     for (int s = 0; s < TSimServer::ServiceCount; ++s) {
         if (!server.Listen(TSimServer::TService(s), ports[s])) {
             std::fprintf(stderr, "simserver: cannot listen on port %u\n", unsigned(ports[s]));
