@@ -91,7 +91,7 @@ TEST(CustBills, RecalcBill)
 
 TEST(CustBills, RecalcKeepsFiguresOnBadData)
 {
-    TLogCapture log;
+    TDomainLog log;
     TProducts products;
     TProductItem* p = AddProduct(products, "EURUSD", 1.5, 1.75);
     TCustBills open(false);

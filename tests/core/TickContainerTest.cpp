@@ -50,7 +50,7 @@ TEST(TickContainer, PayloadLengths)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Payload.size());
-        TLogCapture log;
+        TDomainLog log;
         TFeed f;
         f.Push(c.Payload);
         EXPECT_EQ(f.Seen.size(), c.Delivered);
@@ -164,7 +164,7 @@ TEST(TickContainer, ObserversChangingDuringDelivery)
 
 TEST(TickContainer, ThrowingObserverIsLoggedOncePerSymbol)
 {
-    TLogCapture log;
+    TDomainLog log;
     TFeed f;
     f.Feed.AddSymbol("GBPUSD", "D", 2, 0.0001);
     TThrowingObserver bad;

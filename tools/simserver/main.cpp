@@ -1,6 +1,7 @@
 // The local simulated dealing server, for running the terminal and the
 // integration scripts without an operator's servers.
 #include "USimServer.h"
+#include "USimTicks.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    TSimTickFeed ticks(server);
+    ticks.Start();
     QTimer::singleShot(lifetime * 1000, &app, &QCoreApplication::quit);
     std::printf("simserver listening trade=%u quote=%u history=%u lifetime=%d\n", unsigned(ports[0]),
                 unsigned(ports[1]), unsigned(ports[2]), lifetime);
