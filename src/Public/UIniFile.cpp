@@ -8,7 +8,9 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace {
 

@@ -1,11 +1,10 @@
 #include "UClientConfig.h"
 
+#include "ToolsUtils.h"
 #include "UIniFile.h"
 #include "UIniSerializer.h"
 #include "USysDebugLog.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -20,11 +19,6 @@ const QString kNetSection = QStringLiteral("NetSetting");
 // Bound into the protected form, so one stored secret cannot replace the other.
 const QByteArray kProxyPasswordContext = QByteArrayLiteral("user.cfg/NetSetting/FirewallPassword");
 const QByteArray kUserPasswordContext = QByteArrayLiteral("user.cfg/userConfig/userpassword");
-
-QString ProgramDir()
-{
-    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-}
 
 template <class T> void DefaultIfUnset(T& value, const T& dflt)
 {
@@ -53,7 +47,7 @@ const TPropTable& TClientConfig::StaticProps()
 }
 
 TClientConfig::TClientConfig()
-    : TClientConfig(ProgramDir())
+    : TClientConfig(GetAppDir())
 {
 }
 
@@ -64,12 +58,12 @@ TClientConfig::TClientConfig(const QString& AppDir)
 
 QString TClientConfig::UserConfigFileName() const
 {
-    return QDir(FAppDir).filePath(kUserConfigFile);
+    return JoinPath({ FAppDir, kUserConfigFile });
 }
 
 QString TClientConfig::DebugConfigFileName() const
 {
-    return QDir(FAppDir).filePath(kDebugConfigFile);
+    return JoinPath({ FAppDir, kDebugConfigFile });
 }
 
 void TClientConfig::Load(bool DebugMode)

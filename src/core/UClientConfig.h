@@ -12,7 +12,7 @@
 class TClientConfig final : public TRecord {
     VEL_RECORD(TClientConfig)
 public:
-    // Program folder from the running executable.
+    // Program folder from GetAppDir.
     TClientConfig();
     explicit TClientConfig(const QString& AppDir);
 
