@@ -162,6 +162,23 @@ TEST(TickContainer, ObserversChangingDuringDelivery)
     EXPECT_EQ(order, (QStringList { "first", "first", "added" }));
 }
 
+TEST(TickContainer, ObserverStoppingItselfInItsHandler)
+{
+    TFeed f;
+    int calls = 0;
+    TTickUpdateObserver dialog;
+    dialog.OnTickUpdate = [&](TTickUpdateObserver* self, const TTickRec*) {
+        ++calls;
+        self->OnTickUpdate = nullptr; // the dialog's stop of tick updates
+        f.Feed.RemoveObserver(self);
+    };
+    f.Feed.AddObserver(&dialog);
+    f.Push(TickBytes("EURUSD", 1.25, 1.5));
+    f.Push(TickBytes("EURUSD", 1.25, 1.5));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(f.Seen.size(), 2);
+}
+
 TEST(TickContainer, ThrowingObserverIsLoggedOncePerSymbol)
 {
     TDomainLog log;
