@@ -760,21 +760,21 @@ QString ReadExeLink(qint64 pid)
     return path;
 }
 
+QString CanonicalOrClean(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
 // The full path a process of folder/exeName shows, or empty when exeName
-// names a file outside folder.
+// does not name a file directly inside folder.
 QString TargetPath(const QString& exeName, const QString& folder)
 {
-    const QString dir = QDir::cleanPath(folder.isEmpty() ? GetAppDir() : folder);
-    QString path;
-    if (exeName.contains(QLatin1Char('/'))) {
-        path = QDir::cleanPath(exeName);
-        if (FolderOfFile(path) != dir)
-            return QString();
-    } else if (!exeName.isEmpty()) {
-        path = JoinPath({ dir, exeName });
-    }
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
+    if (exeName.isEmpty())
+        return QString();
+    const QString dir = CanonicalOrClean(folder.isEmpty() ? GetAppDir() : folder);
+    const QString path = CanonicalOrClean(exeName.contains(QLatin1Char('/')) ? exeName : JoinPath({ dir, exeName }));
+    return FolderOfFile(path) == dir ? path : QString();
 }
 
 bool IsZombie(qint64 pid)

@@ -93,6 +93,8 @@ TEST_F(ProcessFolder, LookupIsBoundToTheFolder)
     EXPECT_EQ(FindProcessByExeName(FExe), 0) << "full path outside the program folder";
     EXPECT_EQ(FindProcessByExeName("VELSYNC", FDir.path()), 0) << "names are case-sensitive here";
     EXPECT_EQ(FindProcessByExeName("sleep", FDir.path()), 0);
+    EXPECT_EQ(FindProcessByExeName(FDir.path() + "/sub/../velsync", FDir.path() + "/"), pid);
+    EXPECT_EQ(FindProcessByExeName("..", FDir.path() + "/sub"), 0);
 }
 
 TEST_F(ProcessFolder, WaitLetsAProcessEndByItself)
