@@ -8,7 +8,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 
 const TPropTable& TSymbolTicks::StaticProps()
@@ -259,7 +258,7 @@ void TTickContainer::ReceiveQuote(int Command, const char* Data, int Len)
     }
     for (int off = 0; off < Len; off += KTickSize) {
         TTickRec tick;
-        std::memcpy(&tick, Data + off, sizeof tick); // the wire is little-endian, as is this host
+        DecodeTickRec(Data + off, KTickSize, tick);
         ProcessTick(tick);
     }
 }
