@@ -395,7 +395,7 @@ void TGS::PaintRecords(TGsPaint& g)
 
 void TGS::PaintTitleValue(TGsPaint& g, const QString& arg)
 {
-    int j = g.BW > 0 ? GsTrunc32((g.XC - g.LeftW) / g.BW) + g.First : -1;
+    int64_t j = GsTrunc64((g.XC - g.LeftW) / g.BW) + g.First;
     if (!ShowCursor || j < 0 || j >= g.End || g.XC == -1)
         j = g.End - 1;
     const Tbian* s = FindSeries(arg);

@@ -326,3 +326,19 @@ TEST_F(PaintFixture, HugeValuesUseTheDivisorBox)
     EXPECT_EQ(C.Pixel(1, 200 - LineH - 2), 0x0000FFu);
     EXPECT_EQ(C.Pixel(54, 198), 0x0000FFu);
 }
+
+TEST_F(PaintFixture, TitleValueFollowsTheCrossHair)
+{
+    auto paint = [&](bool cursor, int cx, int cy) {
+        Gs.ShowCursor = cursor;
+        Paint({"syline=close::colorred"}, 0, 10, cx, cy);
+        return Img.copy(0, 0, 400, LineH);
+    };
+    const QImage last = paint(false, -1, -1);
+    // The keyboard cross-hair beyond the last bar sits on the last bar.
+    EXPECT_EQ(paint(true, 100, -2), last);
+    EXPECT_NE(paint(true, 0, -2), last);
+    // A mouse cross-hair gives an x: bar 0 lies at 55..64.
+    EXPECT_EQ(paint(true, 60, 50), paint(true, 0, -2));
+    EXPECT_EQ(paint(true, -1, 50), last);
+}
