@@ -237,6 +237,27 @@ void TCanvas::Ellipse(int l, int t, int r, int b)
     p.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
 }
 
+void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    if (r <= 0 || b <= 0 || l >= Width() || t >= Height() || r - l < 1 || b - t < 1)
+        return;
+    const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+    // Screen y runs down; angles are counted with y up, as the toolkit does.
+    const double a1 = std::atan2(cy - y3, x3 - cx) * 180 / M_PI;
+    const double a2 = std::atan2(cy - y4, x4 - cx) * 180 / M_PI;
+    double span = a2 - a1;
+    if (span <= 0)
+        span += 360;
+    QPainter p(&FImage);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(Rgb(PenColor)));
+    p.drawArc(QRectF(l, t, r - l - 1, b - t - 1), int(std::lround(a1 * 16)), int(std::lround(span * 16)));
+}
+
 void TCanvas::SetPixel(int x, int y, TColor c)
 {
     if (x >= 0 && y >= 0 && x < Width() && y < Height())

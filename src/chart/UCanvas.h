@@ -48,6 +48,9 @@ public:
     void Rectangle(int l, int t, int r, int b);
     void FillRect(int l, int t, int r, int b);
     void Ellipse(int l, int t, int r, int b);
+    // The part of the ellipse in (l, t, r, b) that runs counter-clockwise
+    // from the radial through (x3, y3) to the radial through (x4, y4).
+    void Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4);
     void SetPixel(int x, int y, TColor c);
     TColor Pixel(int x, int y) const;
     void TextOut(int x, int y, const QString& text);

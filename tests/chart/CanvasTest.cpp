@@ -10,6 +10,14 @@ struct CanvasFixture : ::testing::Test {
     QImage Img{60, 48, QImage::Format_RGB32};
     TCanvas C{Img};
     void SetUp() override { Img.fill(Qt::black); }
+    int CountIn(TColor c, int x0, int y0, int x1, int y1) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += C.Pixel(x, y) == c;
+        return n;
+    }
     int CountColour(TColor c) const
     {
         int n = 0;
@@ -106,6 +114,20 @@ TEST_F(CanvasFixture, DrawKeepsBottomLeftColourTransparentAndStretchKeepsOrder)
     EXPECT_EQ(C.Pixel(13, 15), 0xFF0000u);
     EXPECT_EQ(C.Pixel(14, 15), 0u);
     EXPECT_EQ(C.Pixel(12, 20), 0u);
+}
+
+TEST_F(CanvasFixture, EllipseAndArc)
+{
+    C.PenColor = 0x00FF00;
+    C.SetBrushColor(0x0000FF);
+    C.Ellipse(0, 0, 11, 11);
+    EXPECT_EQ(C.Pixel(5, 5), 0x0000FFu);
+    EXPECT_EQ(C.Pixel(0, 0), 0u);
+    EXPECT_EQ(C.Pixel(11, 5), 0u);
+    // The upper half of a circle: from the right radial to the left one.
+    C.Arc(20, 0, 41, 21, 41, 10, 20, 10);
+    EXPECT_GT(CountIn(0x00FF00, 20, 0, 41, 8), 10);
+    EXPECT_EQ(CountIn(0x00FF00, 20, 13, 41, 21), 0);
 }
 
 TEST(GradientFill, Styles)
