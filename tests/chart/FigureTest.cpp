@@ -220,3 +220,25 @@ TEST(BarBody, FlatAndGradientBodies)
     EXPECT_NE(c.Pixel(13, 5), 0x0000FFu);
     EXPECT_EQ(c.Pixel(12, 15), 0u);
 }
+
+TEST_F(FigureFixture, CloseDotsWithoutTheOtherPrices)
+{
+    TGS gs;
+    AddInput(gs, "close", {10, 12, 11, 13});
+    gs.IsTimeSharing = false;
+    gs.IsPriceWindow = true;
+    gs.Outputs = QStringList{"syline=close::colorblack"};
+    Img.fill(Qt::black);
+    C.SetBrushColor(0);
+    gs.PaintWindow(C, 0, 10, -1, -1);
+    EXPECT_FALSE(gs.Outputs.first().startsWith("drawkline")); // no candles to insert
+    // Bar 1 rises: a red dot; bar 2 falls: a cyan one; bar 0 keeps the first pen.
+    EXPECT_GT(Count(0x0000FF, X(1), X(1) + 8, 20), 10);
+    EXPECT_GT(Count(0xFFFF00, X(2), X(2) + 8, 20), 10);
+    EXPECT_GT(Count(0xFFFF00, X(0), X(0) + 8, 20), 10);
+    EXPECT_EQ(Count(0xFFFF00, X(1), X(1) + 8, 20), 0);
+    // One pixel a bar: no dots.
+    Img.fill(Qt::black);
+    gs.PaintWindow(C, 0, 1, -1, -1);
+    EXPECT_EQ(Count(0xFFFF00, 55, 60, 20) + Count(0x0000FF, 55, 60, 20), 0);
+}
