@@ -397,11 +397,14 @@ int TAppDM::ChooseLine(int lineNo, uint8_t accountType)
     const bool practice = accountType == atPractice;
     const bool liveWith2 = accountType == atLive && IsSet(s2.HostA);
     if (lineNo != 0) {
-        if (practice && !ProbeLine(lineNo == 1 ? s1.HostA : s1.HostB, s1.TradePort))
-            return 0;
-        if (liveWith2 && !ProbeLine(lineNo == 1 ? s2.HostA : s2.HostB, s2.TradePort))
-            return 0;
-        return lineNo;
+        bool answered = true;
+        if (practice)
+            answered = ProbeLine(lineNo == 1 ? s1.HostA : s1.HostB, s1.TradePort);
+        else if (liveWith2)
+            answered = ProbeLine(lineNo == 1 ? s2.HostA : s2.HostB, s2.TradePort);
+        if (answered)
+            return lineNo;
+        // The chosen line is down: choose automatically.
     }
     if (RememberedLine != 0)
         return RememberedLine;

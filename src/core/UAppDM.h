@@ -35,7 +35,6 @@ inline int RememberedLine = 0;
 // trading session, the quote feed and every record list, wired to each other
 // at creation and freed together at exit. Also the login and the account load.
 class TAppDM final : public QObject {
-    Q_OBJECT
 public:
     enum TAccountType : uint8_t { atPractice = 0, atLive = 1 };
 
