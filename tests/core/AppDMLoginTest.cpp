@@ -136,6 +136,11 @@ const TCase kCases[] = {
         0 },
 };
 
+void PrintTo(const TCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class AppDMLoginTest : public AppDMFixture, public ::testing::WithParamInterface<TCase> { };
 
 QStringList FullSearchProbes()
