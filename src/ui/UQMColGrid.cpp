@@ -209,6 +209,23 @@ int TQMColGrid::SumColWidths() const
     return sum;
 }
 
+void TQMColGrid::SetupColumns(const TGridColumnDef* Defs, int Count)
+{
+    for (int i = 0; i < Count; ++i) {
+        const int c = i + FFixedCols;
+        SetColAlignment(c, Defs[i].Alignment);
+        SetColHeaderAlignment(c, Defs[i].Alignment);
+        SetColWidth(c, Defs[i].Width);
+        SetColMaxWidth(c, Defs[i].MaxWidth);
+    }
+}
+
+void TQMColGrid::LoadColumnTitles(const TGridColumnDef* Defs, int Count)
+{
+    for (int i = 0; i < Count; ++i)
+        SetColTitle(i, GetTitle(TitleKey(i), QString::fromUtf8(Defs[i].Title)));
+}
+
 void TQMColGrid::SaveColSizes()
 {
     FRefColSizes.clear();

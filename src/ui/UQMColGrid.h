@@ -6,6 +6,7 @@
 
 #include "UColor.h"
 #include "UGridColumnCollectionEx.h"
+#include "UGridColumnDef.h"
 #include "UQMColGridModel.h"
 
 #include <QFont>
@@ -69,6 +70,10 @@ public:
     void SetColAlignment(int Col, Qt::Alignment Alignment);
     void SetColHeaderAlignment(int Col, Qt::Alignment Alignment);
     int SumColWidths() const;
+    // Widths, limits and alignments of the first Count data columns.
+    void SetupColumns(const TGridColumnDef* Defs, int Count);
+    // Title of each column from the text table, the table's title the default.
+    void LoadColumnTitles(const TGridColumnDef* Defs, int Count);
     // Records the current widths (and the grid width) as reference sizes;
     // with ColumnSizeSynch on, the columns follow later grid widths.
     void SaveColSizes();

@@ -11,15 +11,8 @@
 
 namespace {
 
-struct TColumnDef {
-    const char* Title;
-    int Width;
-    int MaxWidth;
-    Qt::Alignment Alignment;
-};
-
 // Titles are the defaults of the text-table lookups in LoadTitles.
-const TColumnDef kColumns[TQMRateGrid::colCount] = {
+const TGridColumnDef kColumns[TQMRateGrid::colCount] = {
     { "", 16, 16, Qt::AlignHCenter },
     { "商品", 90, 0, Qt::AlignLeft },
     { "卖价", 50, 0, Qt::AlignRight },
@@ -42,12 +35,7 @@ TQMRateGrid::TQMRateGrid(QWidget* Owner) : TQMColGrid(Owner, QStringLiteral("TQM
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SetDataColCount(colCount);
     SetBandsActive(true);
-    for (int c = 0; c < colCount; ++c) {
-        SetColAlignment(c, kColumns[c].Alignment);
-        SetColHeaderAlignment(c, kColumns[c].Alignment);
-        SetColWidth(c, kColumns[c].Width);
-        SetColMaxWidth(c, kColumns[c].MaxWidth);
-    }
+    SetupColumns(kColumns, colCount);
     resize(SumColWidths() + 2, height());
     SaveColSizes();
     SetFlickerCol(colBid, true);
@@ -225,10 +213,9 @@ void TQMRateGrid::ApplyLook()
 
 void TQMRateGrid::LoadTitles()
 {
-    for (int i = 0; i < colCount; ++i) {
-        SetColHeaderAlignment(i, Qt::AlignHCenter);
-        SetColTitle(i, GetTitle(TitleKey(i), QString::fromUtf8(kColumns[i].Title)));
-    }
+    for (int i = 0; i < colCount; ++i)
+        SetColHeaderAlignment(i + FixedCols(), Qt::AlignHCenter);
+    LoadColumnTitles(kColumns, colCount);
 }
 
 void TQMRateGrid::GetCellColor(int ACol, int ARow, bool Selected, TCellStyle& Style)
