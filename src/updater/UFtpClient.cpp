@@ -114,7 +114,7 @@ bool TFtpClient::Perform(const QString& remotePath, bool noBody, QIODevice* dest
     FReceived = 0;
     FTooLarge = false;
     FLastProgress = -1;
-    FStartedAt = FLastProgressAt = NowMs();
+    FLastProgressAt = NowMs();
     FStalled = false;
     const CURLcode rc = curl_easy_perform(FCurl);
     FDest = nullptr;
@@ -178,8 +178,6 @@ int TFtpClient::ProgressThunk(void* self, long long, long long dlNow, long long,
     if (dlNow != c->FLastProgress) {
         c->FLastProgress = dlNow;
         c->FLastProgressAt = now;
-        if (c->OnWork && c->FDest)
-            c->OnWork(dlNow);
     } else if (now - c->FLastProgressAt > c->ReadTimeoutMs) {
         c->FStalled = true;
         return 1;

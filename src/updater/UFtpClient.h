@@ -29,7 +29,6 @@ public:
 
     // Transfer notifications, called on the calling thread.
     std::function<void()> OnWorkBegin;
-    std::function<void(qint64 done)> OnWork;
     std::function<void()> OnWorkEnd;
 
     // Connects and logs in.
@@ -69,6 +68,5 @@ private:
     QString FLastError;
     qint64 FLastProgress = -1;
     qint64 FLastProgressAt = 0;
-    qint64 FStartedAt = 0;
     bool FStalled = false;
 };

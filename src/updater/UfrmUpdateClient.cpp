@@ -162,7 +162,7 @@ void TfrmUpdateClient::RunUpdate()
 {
     const TUpdateSettings settings = TUpdateSettings::Load(FAppDir);
     FWorker = std::make_unique<TUpdateWorker>(FAppDir, TUpdateServer::FromDistribution(*FDistribution), settings.FtpPassword,
-        TCodeSignature::ForInstallation(FAppDir, settings.CertFile, settings.CertFingerprint), *FItems);
+        TCodeSignature::FromSettings(FAppDir), *FItems);
     if (ConfigureFtp)
         ConfigureFtp(FWorker->FtpClient());
     FWorker->moveToThread(&FThread);

@@ -350,7 +350,8 @@ TEST(QMList, MembershipIndexesAndNames)
     EXPECT_EQ(c->ID(), 2);
     EXPECT_EQ(l.NextId(), 3);
     EXPECT_EQ(c->GetIndex(), 0);
-    EXPECT_EQ(b->GetNamePath(), "TQMCollection[2]");
+    EXPECT_EQ(b->GetNamePath(), "TBills[2]");
+    EXPECT_EQ(TQMCollection().ClassName(), "TQMCollection");
     b->SetIndex(0);
     EXPECT_EQ(l.Ids(), (QStringList { "b", "", "a" }));
     l.Delete(1);

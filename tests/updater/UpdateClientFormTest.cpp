@@ -294,19 +294,14 @@ TEST_F(UpdateClientFormRun, ConfirmedCloseAbortsTheTransferAndStillLaunches)
     EXPECT_FALSE(f->isVisible());
 }
 
-TEST(UpdateSettings, ReadsTheInstallationsIniOrDefaults)
+TEST(UpdateSettings, ReadsThePasswordFromTheIniOrDefaultsToEmpty)
 {
     QTemporaryDir dir;
     TUpdateSettings s = TUpdateSettings::Load(dir.path());
     EXPECT_TRUE(s.FtpPassword.isEmpty());
-    EXPECT_EQ(s.CertFile, QStringLiteral("operator.crt"));
-    EXPECT_TRUE(s.CertFingerprint.isEmpty());
-    testsign::WriteBytes(QDir(dir.path()).filePath("velsync.ini"),
-        "[ftp]\npassword = abcdefghijk \n[CodeSign]\nCertificate=keys/op.pem\nFingerprint=AB:CD\n");
+    testsign::WriteBytes(QDir(dir.path()).filePath("velsync.ini"), "[ftp]\npassword = abcdefghijk \n");
     s = TUpdateSettings::Load(dir.path());
     EXPECT_EQ(s.FtpPassword, QStringLiteral("abcdefghijk"));
-    EXPECT_EQ(s.CertFile, QStringLiteral("keys/op.pem"));
-    EXPECT_EQ(s.CertFingerprint, QStringLiteral("AB:CD"));
 }
 
 } // namespace
