@@ -4,17 +4,17 @@
 
 #include <QFile>
 
-TLogCapture::TLogCapture() : FFile(FDir.filePath("test.log"))
+TDomainLog::TDomainLog() : FFile(FDir.filePath("test.log"))
 {
     SetDebugLogFileName(FFile);
 }
 
-TLogCapture::~TLogCapture()
+TDomainLog::~TDomainLog()
 {
     SetDebugLogFileName(QString());
 }
 
-QStringList TLogCapture::Lines() const
+QStringList TDomainLog::Lines() const
 {
     QFile f(FFile);
     if (!f.open(QIODevice::ReadOnly))
@@ -27,7 +27,7 @@ QStringList TLogCapture::Lines() const
     return out;
 }
 
-int TLogCapture::CountContaining(const QString& Text) const
+int TDomainLog::CountContaining(const QString& Text) const
 {
     int n = 0;
     for (const QString& l : Lines())

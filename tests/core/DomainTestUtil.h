@@ -71,10 +71,10 @@ inline TTickRec MakeTick(const QByteArray& Symbol, double Bid, double Ask)
 }
 
 // Sends the debug log to a temporary file for the life of the object.
-class TLogCapture {
+class TDomainLog {
 public:
-    TLogCapture();
-    ~TLogCapture();
+    TDomainLog();
+    ~TDomainLog();
     QStringList Lines() const;
     int CountContaining(const QString& Text) const;
 
