@@ -1,5 +1,6 @@
 #include "UQMColGrid.h"
 
+#include "UGridLineStyle.h"
 #include "UQMColGridDelegate.h"
 #include "USYSResources.h"
 
@@ -33,6 +34,9 @@ TQMColGrid::TQMColGrid(QWidget* Owner, const QString& ClassName) : QTableView(Ow
     FDelegate = new TQMColGridDelegate(this);
     setModel(FModel);
     setItemDelegate(FDelegate);
+    FLineStyle = new TGridLineStyle();
+    FLineStyle->setParent(this);
+    setStyle(FLineStyle);
     FGridColor = SysWindowColor();
     FGridFontColor = SysWindowTextColor();
     FSelectionColor = palette().color(QPalette::Highlight);
@@ -353,16 +357,17 @@ void TQMColGrid::SetBorderSingle(bool Value)
 
 QColor TQMColGrid::GridLineColor() const
 {
-    return palette().color(QPalette::Mid);
+    if (FLineStyle->LineColor.isValid())
+        return FLineStyle->LineColor;
+    QStyleOptionViewItem o;
+    o.initFrom(this);
+    return QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &o, this)));
 }
 
-// The table view draws its lines in the style's grid colour, which the
-// common styles take from the palette's Mid role.
 void TQMColGrid::SetGridLineColor(const QColor& Value)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Mid, Value);
-    setPalette(p);
+    FLineStyle->LineColor = Value;
+    viewport()->update();
 }
 
 void TQMColGrid::SetGridColors(const QColor& Background, const QColor& FontColor)
@@ -448,7 +453,7 @@ void TQMColGrid::ApplyLook()
     for (TGridColumnItemEx& c : FColumns) {
         c.Font = MakeFont(QStringLiteral("宋体"), 11);
         ApplyStyles(c.Font, FFontStyles);
-        c.HeaderFont.setPointSize(9);
+        c.HeaderFont = MakeFont(QStringLiteral("宋体"), 9);
         c.HeaderFontColor = SysWindowTextColor();
     }
     QFont f = font();

@@ -16,6 +16,7 @@
 
 class TSYSResources;
 class TQMColGridDelegate;
+class TGridLineStyle;
 
 // Font styles of the columns; a set of these bits.
 enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -184,6 +185,7 @@ private:
 
     TQMColGridModel* FModel = nullptr;
     TQMColGridDelegate* FDelegate = nullptr;
+    TGridLineStyle* FLineStyle = nullptr; // owned through its parent
     TGridColumnCollectionEx FColumns;
     int FRowCount = 2;
     int FFixedRows = 1;

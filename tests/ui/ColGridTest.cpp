@@ -179,3 +179,18 @@ TEST(ColGrid, FontSizeAndStylesReachEveryColumn)
         EXPECT_TRUE(g.Columns().Items(c).Font.italic());
     }
 }
+
+TEST(ColGrid, GridLinesInTheLookColour)
+{
+    TProbeGrid g;
+    g.LookDark();
+    g.SetBandsActive(true);
+    g.SetDataRowCount(3);
+    g.resize(300, 150);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    const QRect r = g.visualRect(g.GridModel()->index(0, 1));
+    const QImage img = g.viewport()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(r.center().x(), r.bottom() + 1), QColor(27, 27, 27));
+    EXPECT_EQ(img.pixelColor(r.center()), QColor(9, 9, 9)); // first band
+}
