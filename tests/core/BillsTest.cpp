@@ -92,7 +92,7 @@ TEST(CustBills, RecalcBill)
 
 TEST(CustBills, RecalcKeepsFiguresOnBadData)
 {
-    TDomainLog log;
+    TLogCapture log;
     TProducts products;
     TProductItem* p = AddProduct(products, "EURUSD", 1.5, 1.75);
     TCustBills open(false);

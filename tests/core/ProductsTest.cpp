@@ -76,7 +76,7 @@ TEST(ProductTick, PricesRoundHalfToEven)
 
 TEST(ProductTick, CrossReferences)
 {
-    TDomainLog log;
+    TLogCapture log;
     TProducts list;
     TProductItem* viaZeroAsk = AddProduct(list, "A", 3);
     viaZeroAsk->RefSymbol = "USDZ";
@@ -120,7 +120,7 @@ TEST(ProductTick, UnpriceableTicksChangeNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        TDomainLog log;
+        TLogCapture log;
         TProducts list;
         TProductItem* p = AddProduct(list, "EURUSD", c.IType, c.Digit);
         p->Bid = 1.0;

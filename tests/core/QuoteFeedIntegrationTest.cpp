@@ -157,3 +157,17 @@ TEST(QuoteFeedIntegration, FailedFirstConnectIsRetried)
     EXPECT_TRUE(t.Feed.Client()->IsConnected());
     EXPECT_EQ(t.Products.ItemBySymbol("EURUSD")->Bid, 1.1);
 }
+
+TEST(QuoteFeedIntegration, AskingForQuotesGetsTheCurrentOnes)
+{
+    TQuoteServer sim;
+    ASSERT_TRUE(sim.Server.Listen(TSimServer::svQuote, 0, { Local }));
+    TTerminal t;
+    t.Feed.Port = sim.Server.Port(TSimServer::svQuote);
+    t.Feed.SetActive(true);
+    ASSERT_TRUE(WaitUntil([&] { return t.Recalcs >= 2; }));
+    sim.Ticks.Symbols[0].Bid = 1.2;
+    t.Feed.Client()->Send(TSimTickFeed::QuoteMessage(QByteArray()));
+    ASSERT_TRUE(WaitUntil([&] { return t.Recalcs >= 4; }));
+    EXPECT_EQ(t.Products.ItemBySymbol("EURUSD")->Bid, 1.2);
+}

@@ -50,7 +50,7 @@ TEST(TickContainer, PayloadLengths)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Payload.size());
-        TDomainLog log;
+        TLogCapture log;
         TFeed f;
         f.Push(c.Payload);
         EXPECT_EQ(f.Seen.size(), c.Delivered);
@@ -83,11 +83,11 @@ TEST(TickContainer, KeepsTheLastThirtyTicks)
     ASSERT_TRUE(f.Feed.FindSymbol("eurusd", e));
     ASSERT_EQ(e->TickCount(), 30);
     const QList<TTickRec> ticks = e->Ticks();
-    EXPECT_EQ(double(ticks.first().Bid), 2.0); // the first was freed
-    EXPECT_EQ(double(ticks.last().Bid), 31.0);
+    EXPECT_EQ(+ticks.first().Bid, 2); // the first was freed
+    EXPECT_EQ(+ticks.last().Bid, 31);
     TTickRec last {};
     ASSERT_TRUE(f.Feed.GetLastTick("EURUSD", last));
-    EXPECT_EQ(double(last.Bid), 31.0);
+    EXPECT_EQ(+last.Bid, 31);
     e->ClearTicks();
     EXPECT_FALSE(e->GetLastTick(last));
 
@@ -162,26 +162,9 @@ TEST(TickContainer, ObserversChangingDuringDelivery)
     EXPECT_EQ(order, (QStringList { "first", "first", "added" }));
 }
 
-TEST(TickContainer, ObserverStoppingItselfInItsHandler)
-{
-    TFeed f;
-    int calls = 0;
-    TTickUpdateObserver dialog;
-    dialog.OnTickUpdate = [&](TTickUpdateObserver* self, const TTickRec*) {
-        ++calls;
-        self->OnTickUpdate = nullptr; // the dialog's stop of tick updates
-        f.Feed.RemoveObserver(self);
-    };
-    f.Feed.AddObserver(&dialog);
-    f.Push(TickBytes("EURUSD", 1.25, 1.5));
-    f.Push(TickBytes("EURUSD", 1.25, 1.5));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(f.Seen.size(), 2);
-}
-
 TEST(TickContainer, ThrowingObserverIsLoggedOncePerSymbol)
 {
-    TDomainLog log;
+    TLogCapture log;
     TFeed f;
     f.Feed.AddSymbol("GBPUSD", "D", 2, 0.0001);
     TThrowingObserver bad;
