@@ -1,5 +1,6 @@
 #include "UFrameCodec.h"
 
+#include "ToolsUtils.h"
 #include "UFrameSplitter.h"
 
 #include <QtEndian>
@@ -74,9 +75,19 @@ bool PackFrameBody(QByteArrayView plain, QByteArray& out)
     out.clear();
     if (plain.isEmpty())
         return true;
+    // The usual packing first; the variants below only for the rare body
+    // that would carry the delimiter.
+    QByteArray body = plain.toByteArray();
+    try {
+        CompressStreamInPlace(body, kDefaultCompressionLevel);
+        if (!HasDelimiter(body)) {
+            out = std::move(body);
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
     struct Variant { int Level; int Strategy; bool Split; };
     static constexpr Variant variants[] = {
-        {Z_DEFAULT_COMPRESSION, Z_DEFAULT_STRATEGY, false},
         {9, Z_DEFAULT_STRATEGY, false},
         {1, Z_DEFAULT_STRATEGY, false},
         {Z_DEFAULT_COMPRESSION, Z_FILTERED, false},
@@ -92,7 +103,7 @@ bool PackFrameBody(QByteArrayView plain, QByteArray& out)
         const QList<qsizetype> splits = v.Split ? SplitsInsideDelimiters(plain) : QList<qsizetype>();
         if (v.Split && splits.isEmpty())
             continue;
-        QByteArray body = PackFrameBodyWith(plain, v.Level, v.Strategy, splits);
+        body = PackFrameBodyWith(plain, v.Level, v.Strategy, splits);
         if (!body.isEmpty() && !HasDelimiter(body)) {
             out = std::move(body);
             return true;
@@ -108,14 +119,5 @@ bool UnpackFrameBody(QByteArray& body, qsizetype maxPlain)
     const quint32 plainLen = qFromLittleEndian<quint32>(body.constData());
     if (static_cast<quint64>(plainLen) > static_cast<quint64>(maxPlain))
         return false;
-    QByteArray plain(qMax<qsizetype>(plainLen, 1), Qt::Uninitialized);
-    uLongf got = plainLen;
-    const int rc = uncompress(reinterpret_cast<Bytef*>(plain.data()), &got,
-                              reinterpret_cast<const Bytef*>(body.constData() + HeaderLen),
-                              static_cast<uLong>(body.size() - HeaderLen));
-    if (rc != Z_OK || got != plainLen)
-        return false;
-    plain.truncate(plainLen);
-    body = std::move(plain);
-    return true;
+    return TryDecompress(body);
 }
