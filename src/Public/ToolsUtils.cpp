@@ -1,15 +1,26 @@
 #include "ToolsUtils.h"
 
+#include "USysDebugLog.h"
 #include "UTextCodec.h"
+#include "UUserPrompt.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QTimeZone>
+#include <QUrl>
 #include <QtEndian>
 
 #include <zlib.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -494,7 +505,7 @@ void FillIntListFromText(const QString& text, const QString& delim, QStringList&
     for (const QString& piece : std::as_const(pieces)) {
         const std::optional<qint64> v = PieceValue(piece);
         if (!v)
-            continue; // no number: not offered (the original stopped with an error here)
+            continue; // no number: nothing to offer
         if (*v > maxValue)
             break;
         items << piece;
@@ -554,9 +565,9 @@ qsizetype RunLength(const QString& fmt, qsizetype i)
 }
 
 // One pattern letter run; false when the letter is no pattern letter.
-bool AppendField(QString& out, QChar letter, qsizetype n, bool afterHour, const QDate& d, const QTime& t)
+bool AppendField(QString& out, QChar letter, qsizetype n, bool afterHour, const QDate& d, const QTime& t,
+    const QLocale& loc)
 {
-    const QLocale loc = FormatLocale();
     switch (letter.toUpper().unicode()) {
     case 'Y':
         out += n <= 2 ? Pad(d.year() % 100, 2) : Pad(d.year(), 4);
@@ -594,6 +605,7 @@ bool AppendField(QString& out, QChar letter, qsizetype n, bool afterHour, const 
 
 QString FormatParts(const QString& fmt, QChar dateSep, const QDate& d, const QTime& t)
 {
+    const QLocale loc = FormatLocale();
     QString out;
     bool afterHour = false;
     for (qsizetype i = 0; i < fmt.size();) {
@@ -606,7 +618,7 @@ QString FormatParts(const QString& fmt, QChar dateSep, const QDate& d, const QTi
             continue;
         }
         const qsizetype n = RunLength(fmt, i);
-        if (AppendField(out, c, n, afterHour, d, t)) {
+        if (AppendField(out, c, n, afterHour, d, t, loc)) {
             afterHour = c.toUpper() == QLatin1Char('H');
             i += n;
             continue;
@@ -717,4 +729,238 @@ QString FormatDateTimeExHM(const QString& fmt, QChar dateSep, double value)
 QString FormatUnixTime(quint32 unixTime, const QString& fmt, QChar dateSep)
 {
     return FormatDateTimeEx(fmt, dateSep, UnixToDateTime(qint64(unixTime)));
+}
+
+// ---- processes --------------------------------------------------------------
+
+namespace {
+
+QByteArray ProcPath(qint64 pid, const char* leaf)
+{
+    return "/proc/" + QByteArray::number(pid) + (leaf ? QByteArray("/") + leaf : QByteArray());
+}
+
+bool IsOurs(qint64 pid)
+{
+    struct stat st;
+    return pid > 0 && ::stat(ProcPath(pid, nullptr).constData(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+QString ReadExeLink(qint64 pid)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(ProcPath(pid, "exe").constData(), buf, sizeof buf - 1);
+    if (n <= 0)
+        return QString();
+    QString path = QFile::decodeName(QByteArray(buf, qsizetype(n)));
+    // A replaced or deleted executable is still the program that runs.
+    const QLatin1String deleted(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return path;
+}
+
+QString CanonicalOrClean(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+// The full path a process of folder/exeName shows, or empty when exeName
+// does not name a file directly inside folder.
+QString TargetPath(const QString& exeName, const QString& folder)
+{
+    if (exeName.isEmpty())
+        return QString();
+    const QString dir = CanonicalOrClean(folder.isEmpty() ? GetAppDir() : folder);
+    const QString path = CanonicalOrClean(exeName.contains(QLatin1Char('/')) ? exeName : JoinPath({ dir, exeName }));
+    return FolderOfFile(path) == dir ? path : QString();
+}
+
+bool IsZombie(qint64 pid)
+{
+    QFile f(QString::fromLatin1(ProcPath(pid, "stat")));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
+// Ends-of-process watcher: a pidfd where the kernel has them, else kill(0).
+class TProcessHandle final {
+public:
+    explicit TProcessHandle(qint64 pid)
+        : FPid(pid)
+    {
+#ifdef SYS_pidfd_open
+        FFd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#endif
+    }
+    ~TProcessHandle()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TProcessHandle(const TProcessHandle&) = delete;
+    TProcessHandle& operator=(const TProcessHandle&) = delete;
+
+    bool WaitEnded(int ms) const
+    {
+        if (FFd >= 0) {
+            pollfd p { FFd, POLLIN, 0 };
+            return ::poll(&p, 1, ms) > 0;
+        }
+        // No pidfd: look every 10 ms.
+        for (int waited = 0;; waited += 10) {
+            if (::kill(pid_t(FPid), 0) != 0 || IsZombie(FPid))
+                return true;
+            if (waited >= ms)
+                return false;
+            const timespec step { 0, 10 * 1000 * 1000 };
+            ::nanosleep(&step, nullptr);
+        }
+    }
+
+    void Signal(int sig) const
+    {
+#ifdef SYS_pidfd_send_signal
+        // The pidfd names this very process even if its id were reused.
+        if (FFd >= 0) {
+            ::syscall(SYS_pidfd_send_signal, FFd, sig, nullptr, 0);
+            return;
+        }
+#endif
+        ::kill(pid_t(FPid), sig);
+    }
+
+private:
+    qint64 FPid;
+    int FFd = -1;
+};
+
+} // namespace
+
+QString GetProcessExeName(qint64 processId, bool fullPath)
+{
+    if (!IsOurs(processId))
+        return QString();
+    const QString path = ReadExeLink(processId);
+    return fullPath ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+qint64 FindProcessByExeName(const QString& exeName, const QString& folder)
+{
+    const QString target = TargetPath(exeName, folder);
+    if (target.isEmpty())
+        return 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (ok && pid > 0 && GetProcessExeName(pid, true) == target)
+            return pid;
+    }
+    return 0;
+}
+
+void KillProcessWait(qint64 processId, int waitMs, int termWaitMs)
+{
+    if (!IsOurs(processId))
+        return;
+    const TProcessHandle proc(processId);
+    if (proc.WaitEnded(waitMs))
+        return;
+    proc.Signal(SIGTERM);
+    if (proc.WaitEnded(termWaitMs))
+        return;
+    proc.Signal(SIGKILL);
+    proc.WaitEnded(termWaitMs);
+}
+
+void KillProcessByName(const QString& exeName, const QString& folder, int waitMs, int termWaitMs)
+{
+    const qint64 pid = FindProcessByExeName(exeName, folder);
+    if (pid != 0)
+        KillProcessWait(pid, waitMs, termWaitMs);
+}
+
+// ---- people, shell, files, input checks -------------------------------------
+
+#ifndef VEL_VERSION
+#define VEL_VERSION "0.0.0.0"
+#endif
+
+void ShowInfoBox(QObject* window, const QString& text)
+{
+    UserPrompt().ShowInfo(window, QStringLiteral("信息"), text);
+}
+
+bool ConfirmBox(QObject* window, const QString& text)
+{
+    return UserPrompt().Confirm(window, QStringLiteral("询问"), text);
+}
+
+bool OpenUrl(const QString& url)
+{
+    if (url.isEmpty())
+        return false;
+    const QString text = url.contains(QLatin1String("http")) ? url : QStringLiteral("http://") + url;
+    const QUrl u(text, QUrl::TolerantMode);
+    const QString scheme = u.scheme().toLower();
+    // Addresses come from the distribution record and the server: never let
+    // them start a program or open a local file.
+    if (!u.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || u.host().isEmpty()) {
+        DebugLog(QStringLiteral("OpenUrl refused an address that is not http or https (scheme \"%1\")").arg(scheme));
+        return false;
+    }
+    UserPrompt().OpenUrl(u);
+    return true;
+}
+
+void PlayWaveFile(const QString& fileName)
+{
+    if (!fileName.isEmpty() && QFileInfo(fileName).isFile())
+        UserPrompt().PlaySound(fileName);
+}
+
+QString GetFileVersion(const QString& fileName, int& major, int& minor, int& release, int& build)
+{
+    major = minor = release = build = 0;
+    const QString self = QFileInfo(GetAppFileName()).canonicalFilePath();
+    const QString file = QFileInfo(fileName).canonicalFilePath();
+    if (file.isEmpty() || file != self)
+        return QString();
+    const QStringList parts = QString::fromLatin1(VEL_VERSION).split(QLatin1Char('.'));
+    int* fields[] = { &major, &minor, &release, &build };
+    for (qsizetype i = 0; i < parts.size() && i < 4; ++i) {
+        bool ok = false;
+        const int v = parts[i].toInt(&ok);
+        if (!ok || v < 0 || v > 0xFFFF) {
+            major = minor = release = build = 0;
+            return QStringLiteral("-1");
+        }
+        *fields[i] = v;
+    }
+    return QString::asprintf("%d.%d.%d.%d", major, minor, release, build);
+}
+
+bool IsValidIdCardNo(const QString& s)
+{
+    if (s.size() != 18)
+        return false;
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'X') || (u >= 'a' && u <= 'x');
+    });
+}
+
+bool IsValidPhoneNo(const QString& s)
+{
+    if (s.size() <= 6)
+        return false;
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || u == '-';
+    });
 }

@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+class QObject;
+
 // ---- password ---------------------------------------------------------------
 
 // First 16 lower-case hex digits of the MD5 of the trimmed, ASCII-upper-cased
@@ -32,7 +34,8 @@ public:
 };
 
 // Replaces a non-empty buffer by u32 LE plain length + zlib stream and returns
-// new size / plain size; an empty buffer stays empty and gives -1.
+// new size / plain size; an empty buffer stays empty and gives -1. Throws
+// std::runtime_error only when zlib itself fails (bad level, no memory).
 double CompressStreamInPlace(QByteArray& buffer, int level = kDefaultCompressionLevel);
 
 // Inverse of CompressStreamInPlace. Throws EDecompressError (buffer untouched)
@@ -44,8 +47,8 @@ void DecompressStreamInPlace(QByteArray& buffer);
 bool TryDecompress(QByteArray& buffer);
 
 // ---- paths ------------------------------------------------------------------
-// Paths here use '/' as the separator; the rules are those of the original
-// backslash paths with '/' in its place.
+// Paths use '/' as the separator; '\\' counts as a separator written the
+// other way and is turned into '/'.
 
 // Full path of the running executable.
 QString GetAppFileName();
@@ -152,3 +155,43 @@ QString FormatDateTimeEx(const QString& fmt, QChar dateSep, double value);
 // The same, but a time alone shows "hh:nn".
 QString FormatDateTimeExHM(const QString& fmt, QChar dateSep, double value);
 QString FormatUnixTime(quint32 unixTime, const QString& fmt, QChar dateSep);
+
+// ---- processes --------------------------------------------------------------
+// Only processes of this user are looked at, and a program is known by the
+// full path of its executable inside one folder, never by a bare name.
+
+inline constexpr int kKillWaitMs = 5000; // time a process gets to end by itself
+inline constexpr int kTermWaitMs = 1000; // time after SIGTERM before SIGKILL
+
+// Executable of a process (full path or file name); empty when it is gone,
+// not ours or cannot be read.
+QString GetProcessExeName(qint64 processId, bool fullPath);
+// Id of the first process of ours running folder/exeName (folder empty: the
+// program folder); exeName may be that full path. 0 when none.
+qint64 FindProcessByExeName(const QString& exeName, const QString& folder = QString());
+// Waits up to waitMs for the process to end, then SIGTERM, then SIGKILL.
+// Blocks the caller; does nothing for a process that is gone or not ours.
+void KillProcessWait(qint64 processId, int waitMs = kKillWaitMs, int termWaitMs = kTermWaitMs);
+void KillProcessByName(const QString& exeName, const QString& folder = QString(), int waitMs = kKillWaitMs,
+    int termWaitMs = kTermWaitMs);
+
+// ---- people, shell, files, input checks -------------------------------------
+// The boxes, addresses and sounds go through UserPrompt() (UUserPrompt.h).
+
+// Information box, caption "信息".
+void ShowInfoBox(QObject* window, const QString& text);
+// Yes/No question, caption "询问"; true for Yes.
+bool ConfirmBox(QObject* window, const QString& text);
+// "http://" is put in front of an address without "http"; only http and https
+// addresses are passed on, anything else is refused with a log line. Returns
+// whether the address was passed on.
+bool OpenUrl(const QString& url);
+// Plays the file when it exists.
+void PlayWaveFile(const QString& fileName);
+// "major.minor.release.build" of the running program's own file (the version
+// it was built with); empty for any other file, which carries no version here.
+QString GetFileVersion(const QString& fileName, int& major, int& minor, int& release, int& build);
+// 18 characters, each a digit or a letter A..X in either case.
+bool IsValidIdCardNo(const QString& s);
+// More than 6 characters, each a digit or '-'.
+bool IsValidPhoneNo(const QString& s);

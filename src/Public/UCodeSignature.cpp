@@ -1,5 +1,7 @@
 #include "UCodeSignature.h"
 
+#include "UIniFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +109,14 @@ TCodeSignature TCodeSignature::ForInstallation(const QString& appDir, const QStr
     if (QFileInfo(name).isRelative())
         name = QDir(appDir).filePath(name);
     return TCodeSignature(name, fingerprint);
+}
+
+TCodeSignature TCodeSignature::FromSettings(const QString& appDir)
+{
+    const TIniFile ini(QDir(appDir).filePath(QString::fromLatin1(SettingsFileName)));
+    const QString section = QStringLiteral("CodeSign");
+    return ForInstallation(appDir, ini.ReadString(section, QStringLiteral("Certificate"), QString()),
+        ini.ReadString(section, QStringLiteral("Fingerprint"), QString()));
 }
 
 bool TCodeSignature::Verify(const QString& fileName, QString* why) const

@@ -10,6 +10,10 @@ class TCodeSignature final {
 public:
     // Default certificate file name, looked up in the program folder.
     static constexpr const char* DefaultCertFileName = "operator.crt";
+    // The installation's setting, read by both programs: in this ini file of
+    // the program folder, section "CodeSign", keys "Certificate" (default
+    // DefaultCertFileName) and "Fingerprint" (default none).
+    static constexpr const char* SettingsFileName = "velsync.ini";
 
     // CertFile: path of the operator's certificate (PEM or DER). Fingerprint:
     // optional SHA-256 of the certificate's DER bytes as hex, colons and case
@@ -19,6 +23,8 @@ public:
     // The certificate as configured for an installation: a relative CertFile
     // (or an empty one: DefaultCertFileName) lies in AppDir.
     static TCodeSignature ForInstallation(const QString& appDir, const QString& certFile, const QString& fingerprint);
+    // The same from the installation's setting (SettingsFileName in AppDir).
+    static TCodeSignature FromSettings(const QString& appDir);
 
     static QString SignatureFileName(const QString& fileName) { return fileName + QStringLiteral(".p7s"); }
 

@@ -102,6 +102,8 @@ TCollectionEx::~TCollectionEx()
 
 TCollectionItemEx* TCollectionEx::Add()
 {
+    if (!FItemClass.Create)
+        return nullptr;
     TCollectionItemEx* item = FItemClass.Create(this);
     if (item->Collection() != this) // a class that does not join by itself
         item->SetCollection(this);
@@ -111,7 +113,8 @@ TCollectionItemEx* TCollectionEx::Add()
 TCollectionItemEx* TCollectionEx::Insert(int Index)
 {
     TCollectionItemEx* item = Add();
-    item->SetIndex(Index);
+    if (item)
+        item->SetIndex(Index);
     return item;
 }
 
@@ -198,7 +201,7 @@ bool TCollectionEx::ReadFromBuf(const char* Buf, qsizetype Len, bool ClearFirst,
         TCollectionItemEx* item = InsertAtFront ? Insert(0) : Add();
         qsizetype used = 0;
         // A record that consumes nothing would add items without end.
-        if (!item->ReadObjectFromBuf(Buf + pos, Len - pos, used) || used <= 0)
+        if (!item || !item->ReadObjectFromBuf(Buf + pos, Len - pos, used) || used <= 0)
             return false;
         pos += used;
     }

@@ -65,6 +65,7 @@ public:
     // Class name of the list, as the debug log shows it.
     virtual QString ClassName() const { return QStringLiteral("TCollectionEx"); }
 
+    // Nullptr when the list was made without an item class.
     TCollectionItemEx* Add();
     TCollectionItemEx* Insert(int Index);
     void Delete(int Index);

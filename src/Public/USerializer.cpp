@@ -422,6 +422,8 @@ bool TSerializer::LoadCollectionFromStream(TCollectionEx& List, QIODevice& Strea
     while (FPos < FLen) {
         const qsizetype before = FPos;
         TCollectionItemEx* item = List.Add();
+        if (!item)
+            return false;
         bool ok = true;
         try {
             ReadObject(*item);

@@ -31,6 +31,10 @@ struct TQuoteGuard {
 
 bool IsLetter(QChar ch) { return ch >= u'A' && ch <= u'Z'; }
 
+// Operators of an argument text as it stands after "(" or ",": a leading
+// "-" is the sign of a number, so ABS(-2.5) stays one plain call.
+bool HasOperator(const QString& arg) { return TGS::OperatorCount(u'(' + arg) > 0; }
+
 // The statement's name, by the run loop's separator rule; empty if unnamed.
 QString StatementName(const QString& statement)
 {
@@ -77,11 +81,12 @@ QString FindDefinedExpression(const QString& expression, const QStringList& prog
         const qsizetype at = st.indexOf(QStringLiteral(":="));
         if (at <= 0)
             continue;
-        QString e = st.mid(at + 2);
-        const qsizetype comma = FindAttributeComma(e);
-        if (comma >= 0)
-            e.truncate(comma);
-        if (e != expression)
+        const QStringView e = QStringView(st).mid(at + 2);
+        if (!e.startsWith(expression))
+            continue;
+        // Equal once the attribute text (from its comma on) is cut off.
+        if (e.size() != expression.size()
+            && !(e[expression.size()] == u',' && FindAttributeComma(e.toString()) == expression.size()))
             continue;
         // A name defined again holds another value by then: reusing it
         // would make X:(A+B*C)/(B*C) divide a value by itself.
@@ -153,7 +158,7 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
             ShowError(LastError);
             return false;
         }
-        const bool innerPlain = OperatorCount(inner) == 0;
+        const bool innerPlain = !HasOperator(inner);
         if (innerPlain && atStart && atEnd)
             break; // a single call with plain arguments
 
@@ -164,7 +169,7 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
                 const QString arg = SplitField(inner, QStringLiteral(","), k);
                 if (arg.isEmpty())
                     break;
-                if (OperatorCount(arg) == 0) {
+                if (!HasOperator(arg)) {
                     args.append(arg);
                     continue;
                 }
@@ -270,32 +275,31 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     if (tok.size() < 4)
         return append(prefix + Joined(tok) + attributes);
 
+    // One pass per rule: reduce at every matching operator from the left,
+    // and stop as soon as three tokens remain, so the last operation stays
+    // in the statement itself.
     bool ok = true;
-    auto reduce = [&](size_t j) {
-        const QString t = NewTemporary(false, line, program);
-        ok = ok && append(t + QStringLiteral(":=") + tok[j - 1] + tok[j] + tok[j + 1]);
-        tok[j - 1] = t;
-        tok.erase(tok.begin() + qsizetype(j), tok.begin() + qsizetype(j) + 2);
+    auto pass = [&](auto matches) {
+        std::vector<QString> out{tok[0]};
+        for (size_t j = 1; j + 1 < tok.size(); j += 2) {
+            if (ok && out.size() + (tok.size() - j) > 3 && matches(tok[j])) {
+                const QString t = NewTemporary(false, line, program);
+                ok = append(t + QStringLiteral(":=") + out.back() + tok[j] + tok[j + 1]);
+                out.back() = t;
+            } else {
+                out.push_back(tok[j]);
+                out.push_back(tok[j + 1]);
+            }
+        }
+        tok.swap(out);
     };
-    // ORDER OPS: "*" "/" first, then "+" "-", each pair left to right; then
-    // one operator at a time in this order.
-    auto walk = [&](QStringView a, QStringView b) {
-        for (size_t j = 1; tok.size() > 3 && j < tok.size() && ok;)
-            if (tok[j] == a || tok[j] == b)
-                reduce(j);
-            else
-                j += 2;
-    };
-    walk(u"*", u"/");
-    walk(u"+", u"-");
+    // ORDER OPS: "*" "/" together, then "+" "-" together, each left to
+    // right; then one operator at a time in this order.
+    pass([](const QString& t) { return t == u"*" || t == u"/"; });
+    pass([](const QString& t) { return t == u"+" || t == u"-"; });
     static const char16_t* const kOrder[] = {u"*", u"/", u"+", u"-", u"^", u"<", u"<=", u">=", u">", u"=", u"|", u"&"};
-    for (const char16_t* op : kOrder) {
-        for (size_t j = 1; tok.size() > 3 && j < tok.size() && ok;)
-            if (tok[j] == QStringView(op))
-                reduce(j);
-            else
-                j += 2;
-    }
+    for (const char16_t* op : kOrder)
+        pass([op](const QString& t) { return t == QStringView(op); });
     if (!ok)
         return false;
     if (tok.size() % 2 == 0)

@@ -1,6 +1,6 @@
 #include "UCompanys.h"
 
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 
 const TPropTable& TCompanyItem::StaticProps()
 {

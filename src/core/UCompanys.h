@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 
 class TCompanyItem final : public TQMCollectionItem {
     VEL_RECORD(TCompanyItem)

@@ -1,6 +1,6 @@
 #include "UCustBills.h"
 
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 #include "UPriceMath.h"
 #include "UProducts.h"
 #include "USymbolKey.h"

@@ -15,7 +15,7 @@
 
 class TProducts;
 class TProductItem;
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 
 class TCustBillItem final : public TQMCollectionItem {
     VEL_RECORD(TCustBillItem)

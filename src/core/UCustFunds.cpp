@@ -1,6 +1,6 @@
 #include "UCustFunds.h"
 
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 #include "USymbolKey.h"
 
 const TPropTable& TCustFund_Query::StaticProps()

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 
 class TCustFund_Query final : public TCollectionDBItem {
     VEL_RECORD(TCustFund_Query)

@@ -1,6 +1,6 @@
 #include "UCustHistorys.h"
 
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 
 const TPropTable& TCustHistoryItem::StaticProps()
 {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 
 class TCustHistoryItem final : public TQMCollectionItem {
     VEL_RECORD(TCustHistoryItem)

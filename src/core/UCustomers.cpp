@@ -1,7 +1,7 @@
 #include "UCustomers.h"
 
 #include "UCustBills.h"
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 #include "UPriceMath.h"
 #include "USymbolKey.h"
 

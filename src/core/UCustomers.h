@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class TCustBills;
-#include "UFieldDefs.h"
+#include "UDataSet.h"
 
 class TCustomerItem final : public TQMCollectionItem {
     VEL_RECORD(TCustomerItem)

@@ -1,8 +1,22 @@
 #include "UFrameSplitter.h"
 
+#include <cstring>
+
 namespace {
+
 constexpr qsizetype DelimLen = TFrameSplitter::Delimiter.size();
+
+// glibc's memmem needs no per-call table, which matters for many small reads.
+qsizetype FindDelimiter(QByteArrayView data, qsizetype from)
+{
+    if (from >= data.size())
+        return -1;
+    const void* hit = memmem(data.data() + from, size_t(data.size() - from), TFrameSplitter::Delimiter.data(),
+                             size_t(DelimLen));
+    return hit ? static_cast<const char*>(hit) - data.data() : -1;
 }
+
+} // namespace
 
 bool TFrameSplitter::Feed(QByteArrayView data, QList<QByteArray>& out)
 {
@@ -13,8 +27,12 @@ bool TFrameSplitter::Feed(QByteArrayView data, QList<QByteArray>& out)
         return CheckCap();
     }
     const qsizetype oldSize = FBuffer.size();
+    // Doubling keeps a message assembled from many small reads linear.
+    const qsizetype need = oldSize + data.size();
+    if (need > FBuffer.capacity())
+        FBuffer.reserve(qMax(need, 2 * FBuffer.capacity()));
     FBuffer.append(data.data(), data.size());
-    const qsizetype pos = QByteArrayView(FBuffer).indexOf(Delimiter, FScanFrom);
+    const qsizetype pos = FindDelimiter(FBuffer, FScanFrom);
     if (pos < 0) {
         FScanFrom = qMax<qsizetype>(0, FBuffer.size() - DelimLen + 1);
         return CheckCap();
@@ -34,7 +52,7 @@ void TFrameSplitter::TakeWholeFrames(QByteArrayView data, QList<QByteArray>& out
 {
     qsizetype from = 0;
     for (;;) {
-        const qsizetype pos = data.indexOf(Delimiter, from);
+        const qsizetype pos = FindDelimiter(data, from);
         if (pos < 0)
             break;
         out.append(QByteArray(data.data() + from, pos - from));

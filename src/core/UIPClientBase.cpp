@@ -119,8 +119,13 @@ void TIPClientBase::StartConnect()
         port = FirewallPort;
         FSocks4Pending = true;
         break;
-    default:
+    case fwNone:
         break;
+    default:
+        // Going direct would bypass the proxy the user asked for.
+        PortError(int(QAbstractSocket::UnsupportedSocketOperationError),
+                  QStringLiteral("unknown proxy kind %1").arg(FirewallType));
+        return;
     }
     FSocket->setProxy(proxy);
     FSocket->connectToHost(host, quint16(port));
@@ -234,7 +239,7 @@ void TIPClientBase::DispatchQueued()
     // this same queue; each pass takes the oldest one left.
     while (self && !FQueue.isEmpty()) {
         QByteArray message = FQueue.takeFirst();
-        if (Compressed && !UnpackFrameBody(message, MaxPlainLength))
+        if (Compressed && !FInflater.Expand(message, MaxPlainLength))
             continue;
         try {
             DoClientRevData(message);

@@ -1,4 +1,5 @@
 #pragma once
+#include "UFrameInflater.h"
 #include "UFrameSplitter.h"
 
 #include <QByteArray>
@@ -86,6 +87,7 @@ private:
     QTcpSocket* FSocket = nullptr;
     QTimer* FKeepAliveTimer = nullptr;
     TFrameSplitter FSplitter;
+    TFrameInflater FInflater;
     QList<QByteArray> FQueue;     // complete frames waiting for dispatch
     bool FDispatchPosted = false;
     bool FWasConnected = false;

@@ -92,8 +92,10 @@ TSecretStore::TSecretStore(const QString& KeyFileName)
 
 QString TSecretStore::DefaultKeyFileName()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return dir.isEmpty() ? QString() : dir + QStringLiteral("/secret.key");
+    // A fixed folder: the application name may follow the branding, and a
+    // moved key would turn every stored password into an empty one.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/velquor/secret.key");
 }
 
 bool TSecretStore::IsProtected(const QString& Stored)

@@ -1,6 +1,7 @@
 #include "UFtpClient.h"
 
 #include "UTextCodec.h"
+#include "UUpdateTools.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -81,6 +82,8 @@ bool TFtpClient::PrepareHandle()
     curl_easy_setopt(FCurl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &TFtpClient::WriteThunk);
     curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, this);
+    // curl reports the SIZE answer as made-up header lines.
+    curl_easy_setopt(FCurl, CURLOPT_HEADERFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
     return true;
 }
 
@@ -95,6 +98,11 @@ bool TFtpClient::Perform(const QString& remotePath, bool noBody, QIODevice* dest
         FLastError = QStringLiteral("bad host or port");
         return false;
     }
+    // A line break would end the FTP command early and start another.
+    if (HasControlChars(remotePath)) {
+        FLastError = QStringLiteral("bad remote path");
+        return false;
+    }
     if (!PrepareHandle()) {
         FLastError = QStringLiteral("no curl handle");
         return false;
@@ -103,14 +111,23 @@ bool TFtpClient::Perform(const QString& remotePath, bool noBody, QIODevice* dest
     curl_easy_setopt(FCurl, CURLOPT_URL, url.constData());
     curl_easy_setopt(FCurl, CURLOPT_NOBODY, noBody ? 1L : 0L);
     FDest = dest;
+    FReceived = 0;
+    FTooLarge = false;
     FLastProgress = -1;
-    FStartedAt = FLastProgressAt = NowMs();
+    FLastProgressAt = NowMs();
     FStalled = false;
     const CURLcode rc = curl_easy_perform(FCurl);
     FDest = nullptr;
     if (rc == CURLE_OK)
         return true;
-    FLastError = FStalled ? QStringLiteral("read time-out") : QString::fromLatin1(curl_easy_strerror(rc));
+    if (FStalled)
+        FLastError = QStringLiteral("read time-out");
+    else if (FTooLarge)
+        FLastError = QStringLiteral("file too large");
+    else if (Aborted())
+        FLastError = QStringLiteral("aborted");
+    else
+        FLastError = QString::fromLatin1(curl_easy_strerror(rc));
     // A broken control connection is not reused.
     if (rc != CURLE_REMOTE_FILE_NOT_FOUND && rc != CURLE_FTP_COULDNT_RETR_FILE)
         Disconnect();
@@ -133,21 +150,23 @@ qint64 TFtpClient::Size(const QString& remotePath)
     return qint64(len);
 }
 
-bool TFtpClient::Get(const QString& remotePath, QIODevice& dest)
+bool TFtpClient::Get(const QString& remotePath, QIODevice& dest, qint64 maxBytes)
 {
     if (OnWorkBegin)
         OnWorkBegin();
+    FMaxBytes = maxBytes;
     const bool ok = Perform(remotePath, false, &dest);
+    FMaxBytes = -1;
     if (OnWorkEnd)
         OnWorkEnd();
     return ok;
 }
 
-bool TFtpClient::Get(const QString& remotePath, QByteArray& dest)
+bool TFtpClient::Get(const QString& remotePath, QByteArray& dest, qint64 maxBytes)
 {
     QBuffer buf(&dest);
     buf.open(QIODevice::WriteOnly | QIODevice::Append);
-    return Get(remotePath, static_cast<QIODevice&>(buf));
+    return Get(remotePath, static_cast<QIODevice&>(buf), maxBytes);
 }
 
 int TFtpClient::ProgressThunk(void* self, long long, long long dlNow, long long, long long)
@@ -159,8 +178,6 @@ int TFtpClient::ProgressThunk(void* self, long long, long long dlNow, long long,
     if (dlNow != c->FLastProgress) {
         c->FLastProgress = dlNow;
         c->FLastProgressAt = now;
-        if (c->OnWork && c->FDest)
-            c->OnWork(dlNow);
     } else if (now - c->FLastProgressAt > c->ReadTimeoutMs) {
         c->FStalled = true;
         return 1;
@@ -172,7 +189,15 @@ size_t TFtpClient::WriteThunk(char* data, size_t size, size_t count, void* self)
 {
     auto* c = static_cast<TFtpClient*>(self);
     const qint64 n = qint64(size * count);
-    if (!c->FDest || c->Aborted())
+    if (c->Aborted())
         return 0;
+    // Requests without a body still get curl's made-up size lines here.
+    if (!c->FDest)
+        return size_t(n);
+    c->FReceived += n;
+    if (c->FMaxBytes >= 0 && c->FReceived > c->FMaxBytes) {
+        c->FTooLarge = true;
+        return 0;
+    }
     return c->FDest->write(data, n) == n ? size_t(n) : 0;
 }

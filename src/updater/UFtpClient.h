@@ -29,7 +29,6 @@ public:
 
     // Transfer notifications, called on the calling thread.
     std::function<void()> OnWorkBegin;
-    std::function<void(qint64 done)> OnWork;
     std::function<void()> OnWorkEnd;
 
     // Connects and logs in.
@@ -39,9 +38,10 @@ public:
 
     // The server's SIZE answer; -1 when it answers with an error.
     qint64 Size(const QString& remotePath);
-    // Retrieves the file's bytes into Dest (appended at its position).
-    bool Get(const QString& remotePath, QIODevice& dest);
-    bool Get(const QString& remotePath, QByteArray& dest);
+    // Retrieves the file's bytes into Dest (appended at its position). With
+    // MaxBytes 0 or more, a longer file fails the transfer.
+    bool Get(const QString& remotePath, QIODevice& dest, qint64 maxBytes = -1);
+    bool Get(const QString& remotePath, QByteArray& dest, qint64 maxBytes = -1);
 
     void Abort() { FAbort.store(true); }
     bool Aborted() const { return FAbort.load(); }
@@ -60,11 +60,13 @@ private:
 
     CURL* FCurl = nullptr;
     QIODevice* FDest = nullptr;
+    qint64 FMaxBytes = -1;
+    qint64 FReceived = 0;
+    bool FTooLarge = false;
     bool FConnected = false;
     std::atomic<bool> FAbort { false };
     QString FLastError;
     qint64 FLastProgress = -1;
     qint64 FLastProgressAt = 0;
-    qint64 FStartedAt = 0;
     bool FStalled = false;
 };

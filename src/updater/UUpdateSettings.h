@@ -1,18 +1,15 @@
 #pragma once
 #include <QString>
 
-// The updater's own settings: the ini file "velsync.ini" in the program
-// folder, written by the installation.
-//   [FTP]      Password     password of the fixed FTP account (default empty)
-//   [CodeSign] Certificate  operator's signing certificate (default "operator.crt")
-//              Fingerprint  its SHA-256, optional
+// The updater's own setting: the password of the fixed FTP account, in the
+// ini file "velsync.ini" of the program folder, section "FTP", key
+// "Password" (default empty). The same file holds the code-signing
+// certificate setting of the installation (TCodeSignature::FromSettings).
 struct TUpdateSettings final {
     static constexpr const char* FileName = "velsync.ini";
     static constexpr const char* FtpUserName = "kvxuser";
 
     QString FtpPassword;
-    QString CertFile;
-    QString CertFingerprint;
 
     // A missing file gives the defaults.
     static TUpdateSettings Load(const QString& AppDir);

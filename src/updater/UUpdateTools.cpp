@@ -37,15 +37,26 @@ QString NormalizeBackslashes(QString s)
     return s;
 }
 
+} // namespace
+
+bool HasControlChars(const QString& S)
+{
+    for (QChar c : S)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return true;
+    return false;
+}
+
+namespace {
+
 bool IsUnsafePart(const QString& part)
 {
     if (part.startsWith(QLatin1Char('/')) || part.startsWith(QLatin1Char('\\')))
         return true;
     if (part.size() >= 2 && part[1] == QLatin1Char(':'))
         return true; // drive letter or any other scheme-like prefix
-    for (QChar c : part)
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return true;
+    if (HasControlChars(part))
+        return true;
     static const QRegularExpression sep(QStringLiteral("[/\\\\]"));
     for (const QString& comp : part.split(sep))
         if (comp == QLatin1String(".."))

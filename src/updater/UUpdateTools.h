@@ -13,6 +13,10 @@ QString GetFileMD5Hex(const QString& FileName);
 // server takes backslashes as separators.
 QString RemoteUpdatePath(const QString& SourcePath, const QString& FileName);
 
+// True when S holds a character below 32 or DEL: such a name would split an
+// FTP command.
+bool HasControlChars(const QString& S);
+
 // The entry's local path below AppDir. False (Local untouched) when DesPath
 // or FileName is absolute, names a drive, holds a ".." component or a control
 // character, or FileName names no file: such an entry would write outside the

@@ -61,7 +61,7 @@ bool TUpdateWorker::FetchUpdateList()
     if (FLastSize <= 0)
         return true; // nothing to update
     QByteArray bytes;
-    if (!FFtpClient.Get(list, bytes)) {
+    if (!FFtpClient.Get(list, bytes, MaxListSize)) {
         DebugLog(QStringLiteral("Update list %1: %2").arg(list, FFtpClient.LastError()));
         return false;
     }
@@ -87,6 +87,10 @@ bool TUpdateWorker::UpdateOneItem(TUpdateItem& Item)
 {
     const QString remote = RemoteUpdatePath(Item.FSourcePath, Item.FFileName);
     QString local;
+    if (HasControlChars(remote)) {
+        DebugLog(QStringLiteral("Update entry refused, bad source path: %1").arg(Item.FFileName));
+        return false;
+    }
     if (!LocalUpdatePath(FAppDir, Item.FDesPath, Item.FFileName, local)) {
         DebugLog(QStringLiteral("Update entry refused, it leaves the program folder: %1 %2").arg(Item.FDesPath, Item.FFileName));
         return false;

@@ -29,6 +29,9 @@ class TUpdateWorker final : public QObject {
 public:
     TUpdateWorker(QString AppDir, TUpdateServer Server, QString Password, TCodeSignature Signature, TUpdateItems& Items);
 
+    // The list is read into memory; a server sending more is refused.
+    qint64 MaxListSize = 16 * 1024 * 1024;
+
     TFtpClient& FtpClient() { return FFtpClient; }
     TUpdateItems& Items() { return FItems; }
 

@@ -1,7 +1,28 @@
-#include <QApplication>
+#include "ToolsUtils.h"
+#include "UfrmUpdateClient.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+// velsync: show the splash window, bring the installation up to date and
+// start the terminal. It takes no command line.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    const QString appDir = GetAppDir();
+    const QString icon = QDir(appDir).filePath(QStringLiteral("kvx.ico"));
+    if (QFileInfo::exists(icon))
+        QApplication::setWindowIcon(QIcon(icon));
+
+    TfrmUpdateClient form(appDir);
+    QString error;
+    if (!form.FormCreate(error)) {
+        QMessageBox::information(nullptr, QStringLiteral("信息"), error);
+        return 1;
+    }
+    form.show();
+    return QApplication::exec();
 }

@@ -108,4 +108,20 @@ TEST(CodeSignatureSetting, CertificatePathFollowsTheInstallation)
     EXPECT_EQ(TCodeSignature::ForInstallation("/opt/vel", "/etc/op.pem", {}).CertFile(), QStringLiteral("/etc/op.pem"));
 }
 
+TEST_F(CodeSignature, ReadsTheInstallationsSetting)
+{
+    testsign::SignFile(FFile, FOperator);
+    EXPECT_EQ(TCodeSignature::FromSettings(FDir.path()).CertFile(), Path("operator.crt")) << "no ini: the default";
+    EXPECT_TRUE(TCodeSignature::FromSettings(FDir.path()).Verify(FFile));
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("keys"));
+    QFile::rename(Path("operator.crt"), Path("keys/op.der"));
+    testsign::WriteCert(Path("keys/op.der"), FOperator, false);
+    testsign::WriteBytes(Path("velsync.ini"),
+        "[codesign]\nCertificate = keys/op.der\nFingerprint=" + testsign::CertFingerprint(FOperator).toLatin1() + "\n");
+    EXPECT_EQ(TCodeSignature::FromSettings(FDir.path()).CertFile(), Path("keys/op.der"));
+    EXPECT_TRUE(TCodeSignature::FromSettings(FDir.path()).Verify(FFile));
+    testsign::WriteBytes(Path("velsync.ini"), "[CodeSign]\nCertificate=keys/op.der\nFingerprint=" + QByteArray(64, 'a') + "\n");
+    EXPECT_FALSE(TCodeSignature::FromSettings(FDir.path()).Verify(FFile));
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 #include "TestRecords.h"
-#include "UMemTable.h"
+#include "UDataSet.h"
 #include "UQMCollection.h"
 #include "URecordData.h"
 
@@ -507,4 +507,22 @@ TEST(TickRec, DecodesAndEncodesTheWireLayout)
     EXPECT_EQ(TickSymbol(t), "ABCDEFGH"); // all 8 without a NUL
     SetTickSymbol(t, "XAU");
     EXPECT_EQ(QByteArray(t.Symbol, 8), QByteArray("XAU\0\0\0\0\0", 8));
+}
+
+// Hostile bytes: every length field random, buffers exactly sized so that a
+// read past the end shows under the address sanitizer.
+TEST(QMBuffer, RandomBytesStayInsideTheBuffer)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        const size_t n = rng() % 160;
+        std::unique_ptr<char[]> buf(new char[n ? n : 1]);
+        for (size_t i = 0; i < n; ++i)
+            buf[i] = char(rng() % 4 == 0 ? rng() % 256 : rng() % 8);
+        TBills l;
+        l.ReadFromBuf(buf.get(), qsizetype(n), true);
+        TCollectionEx c(TCollectionItemClass::Of<TAllKinds>());
+        c.ReadFromBuf(buf.get(), qsizetype(n), true, false);
+    }
+    SUCCEED();
 }

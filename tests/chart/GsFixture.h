@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 // Twelve bars, small enough to check every value by hand.
@@ -58,3 +59,6 @@ struct TGsErrors final : TGSReporter {
     QStringList Shown;
     void ShowError(const QString& text) override { Shown.append(text); }
 };
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

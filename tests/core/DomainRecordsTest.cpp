@@ -207,15 +207,15 @@ TEST(DomainRecords, FieldDefsOfTheStatementTables)
         defs.Add("stale", TFieldType::Integer);
         c.Build(defs);
         ASSERT_EQ(defs.Count(), c.Count) << c.First;
-        EXPECT_EQ(defs[0].Name, c.First);
-        EXPECT_EQ(defs[defs.Count() - 1].Name, c.Last);
+        EXPECT_EQ(defs.Items(0).Name, c.First);
+        EXPECT_EQ(defs.Items(defs.Count() - 1).Name, c.Last);
     }
     TFieldDefs bills;
     TCustBills::BuildFieldDefs(bills);
     EXPECT_EQ(bills.IndexOf("limit"), -1); // the order table has no Limit column
-    EXPECT_EQ(bills[bills.IndexOf("AlertEmail")].Size, 100);
-    EXPECT_EQ(bills[bills.IndexOf("stype")].Size, 4);
-    EXPECT_EQ(bills[bills.IndexOf("dtOpen")].Type, TFieldType::DateTime);
+    EXPECT_EQ(bills.Items(bills.IndexOf("AlertEmail")).Size, 100);
+    EXPECT_EQ(bills.Items(bills.IndexOf("stype")).Size, 4);
+    EXPECT_EQ(bills.Items(bills.IndexOf("dtOpen")).DataType, TFieldType::DateTime);
 }
 
 TEST(DomainRecords, FundKindNames)

@@ -1,4 +1,5 @@
 #include "UFrameCodec.h"
+#include "UFrameInflater.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -34,12 +35,16 @@ TEST(FrameCodec, PackThenUnpackGivesThePlainBytes)
 {
     const QByteArray cases[] = {QByteArray("x"), QByteArray(45 * 3, 'q'), RandomBytes(100000, 1),
                                 QByteArray(2 * 1024 * 1024, 'z')};
+    TFrameInflater inflater; // one state for all, as on a connection
     for (const QByteArray& plain : cases) {
         QByteArray body;
         ASSERT_TRUE(PackFrameBody(plain, body));
         EXPECT_EQ(qFromLittleEndian<quint32>(body.constData()), quint32(plain.size()));
+        QByteArray copy = body;
         ASSERT_TRUE(UnpackFrameBody(body, Max));
         EXPECT_EQ(body, plain);
+        ASSERT_TRUE(inflater.Expand(copy, Max));
+        EXPECT_EQ(copy, plain);
     }
 }
 
@@ -64,13 +69,20 @@ TEST(FrameCodec, BadBodiesAreRefusedAndLeftAsTheyWere)
     qToLittleEndian<quint32>(0xFFFFFFFFu, huge.data());
     const QByteArray cases[] = {QByteArray(), QByteArray("\r"), QByteArray("abc"), longer, shorter, corrupt, huge,
                                 good.left(good.size() - 3)};
+    TFrameInflater inflater;
     for (const QByteArray& bad : cases) {
         QByteArray body = bad;
         EXPECT_FALSE(UnpackFrameBody(body, Max)) << bad.toHex().constData();
         EXPECT_EQ(body, bad);
+        EXPECT_FALSE(inflater.Expand(body, Max)) << bad.toHex().constData();
+        EXPECT_EQ(body, bad);
     }
     QByteArray capped = good;
     EXPECT_FALSE(UnpackFrameBody(capped, 5));
+    EXPECT_FALSE(inflater.Expand(capped, 5));
+    // A refused body leaves the shared state fit for the next one.
+    EXPECT_TRUE(inflater.Expand(capped, Max));
+    EXPECT_EQ(capped, "hello, quotes");
 }
 
 TEST(FrameCodec, PackedBodyNeverCarriesTheDelimiter)

@@ -128,6 +128,16 @@ TEST_F(IPClientBaseTest, RefusedConnectLeavesTheClientAsItWasAndLogs)
     EXPECT_TRUE(Log.Text().contains(QStringLiteral("!!Error: 10061"))) << Log.Text().toStdString();
 }
 
+TEST_F(IPClientBaseTest, UnknownProxyKindDoesNotGoDirect)
+{
+    Client.FirewallType = 7;
+    Client.SetConnected(true);
+    EXPECT_FALSE(Client.IsConnected());
+    RunFor(10);
+    EXPECT_TRUE(Server.Links(TSimServer::svHistory).isEmpty());
+    EXPECT_TRUE(Log.Text().contains(QStringLiteral("unknown proxy kind 7")));
+}
+
 TEST_F(IPClientBaseTest, ExplicitDisconnectStopsTheTimerAndForgetsTheLink)
 {
     Client.AutoReconnect = true;

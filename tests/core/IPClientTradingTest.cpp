@@ -3,6 +3,7 @@
 #include "USimLink.h"
 #include "USimServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -295,4 +296,24 @@ TEST_F(IPClientTradingTest, ProbeFailures)
     EXPECT_FALSE(probe.ProbeHost(QStringLiteral("127.0.0.1"), port, elapsed)); // never answers
     EXPECT_GE(elapsed, 30u);
     EXPECT_FALSE(probe.IsConnected());
+}
+
+// A quit leaves the process's event loops unusable, so it runs in a child.
+TEST_F(IPClientTradingTest, QuitEndsAWaitAsAFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Ignore(600);
+            Client.ReplyTimeout = 60000;
+            Client.SetConnected(true);
+            QTimer::singleShot(20, [] { QCoreApplication::exit(0); });
+            QElapsedTimer t;
+            t.start();
+            quint16 code = 0;
+            QByteArray reply;
+            const bool ok = Client.SendAndWait(600, "q", code, reply);
+            std::exit(!ok && t.elapsed() < 30000 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -32,7 +32,7 @@ public:
         const QString py = FindPython();
         if (py.isEmpty())
             return false;
-        QStringList args { QStringLiteral(VEL_TEST_DATA "/ftpserver.py"), root, QString::fromLatin1(UserName),
+        QStringList args { QStringLiteral(VEL_TEST_DATA "/updater/ftpserver.py"), root, QString::fromLatin1(UserName),
             QString::fromLatin1(Password) };
         if (bytesPerSecond > 0)
             args << QString::number(bytesPerSecond);

@@ -1,6 +1,8 @@
 // The local simulated dealing server, for running the terminal and the
 // integration scripts without an operator's servers.
+#include "USimAccount.h"
 #include "USimServer.h"
+#include "USimTradeTable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,9 +47,9 @@ int main(int argc, char** argv)
         return 2;
     }
     bool lifeOk = false;
-    const int lifetime = p.value(QStringLiteral("lifetime")).toInt(&lifeOk);
-    if (!lifeOk || lifetime <= 0 || lifetime > 86400) {
-        std::fprintf(stderr, "simserver: lifetime must be 1 to 86400 seconds\n");
+    const double lifetime = p.value(QStringLiteral("lifetime")).toDouble(&lifeOk);
+    if (!lifeOk || !(lifetime > 0) || lifetime > 86400) {
+        std::fprintf(stderr, "simserver: lifetime must be above 0 and at most 86400 seconds\n");
         return 2;
     }
     TSimServer server;
@@ -55,14 +57,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simserver: unknown scenario %s\n", qPrintable(p.value(QStringLiteral("scenario"))));
         return 2;
     }
+    TSimAccount account;
+    TSimTradeTable::Install(server, account);
     for (int s = 0; s < TSimServer::ServiceCount; ++s) {
         if (!server.Listen(TSimServer::TService(s), ports[s])) {
             std::fprintf(stderr, "simserver: cannot listen on port %u\n", unsigned(ports[s]));
             return 1;
         }
     }
-    QTimer::singleShot(lifetime * 1000, &app, &QCoreApplication::quit);
-    std::printf("simserver listening trade=%u quote=%u history=%u lifetime=%d\n", unsigned(ports[0]),
+    QTimer::singleShot(int(lifetime * 1000), &app, &QCoreApplication::quit);
+    std::printf("simserver listening trade=%u quote=%u history=%u lifetime=%g\n", unsigned(ports[0]),
                 unsigned(ports[1]), unsigned(ports[2]), lifetime);
     std::fflush(stdout);
     return app.exec();

@@ -26,9 +26,10 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.banner = "velsync test server"
+    Handler.auth_failed_timeout = 0
     if limit > 0:
         class Throttled(ThrottledDTPHandler):
-            read_limit = limit
+            write_limit = limit  # what the server sends
             ac_out_buffer_size = 1024
         Handler.dtp_handler = Throttled
 

@@ -1,0 +1,233 @@
+// Frame and request-layer costs: splitting and expanding quote frames against
+// bare zlib, one large message in small reads against one read, and the
+// request round trip against the simulated server on loopback.
+#include "UFrameCodec.h"
+#include "UFrameInflater.h"
+#include "UFrameSplitter.h"
+#include "UIPClientTrading.h"
+#include "USimServer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <zlib.h>
+
+namespace {
+
+constexpr int QuoteFrames = 100000;
+constexpr int TickLen = 45;
+
+// A quote push: 5-byte header, then one to three ticks.
+QByteArray QuoteMessage(int i)
+{
+    QByteArray m(5 + TickLen * (1 + i % 3), '\0');
+    qToLittleEndian<quint16>(401, m.data());
+    for (qsizetype at = 5; at < m.size(); at += TickLen) {
+        std::snprintf(m.data() + at, 9, "SYM%04d", i % 40);
+        const double bid = 1.1 + (i % 997) * 1e-5;
+        std::memcpy(m.data() + at + 8, &bid, 8);
+        const quint32 t = 1700000000u + quint32(i);
+        std::memcpy(m.data() + at + 40, &t, 4);
+    }
+    return m;
+}
+
+struct TQuoteStream
+{
+    QByteArray Stream;         // every frame back to back, as read from the socket
+    QList<QByteArray> Bodies;  // the packed bodies alone
+    QList<qsizetype> PlainLens;
+};
+
+const TQuoteStream& Quotes()
+{
+    static const TQuoteStream s = [] {
+        TQuoteStream q;
+        for (int i = 0; i < QuoteFrames; ++i) {
+            const QByteArray plain = QuoteMessage(i);
+            QByteArray body;
+            PackFrameBody(plain, body);
+            q.Stream += body + "SendOK";
+            q.Bodies.append(body);
+            q.PlainLens.append(plain.size());
+        }
+        return q;
+    }();
+    return s;
+}
+
+void SplitAndExpandQuotes(benchmark::State& state)
+{
+    const QByteArray& stream = Quotes().Stream;
+    constexpr qsizetype ReadSize = 64 * 1024;
+    for (auto _ : state) {
+        TFrameSplitter splitter;
+        TFrameInflater inflater;
+        QList<QByteArray> frames;
+        qsizetype bytes = 0;
+        for (qsizetype at = 0; at < stream.size(); at += ReadSize) {
+            splitter.Feed(QByteArrayView(stream).sliced(at, qMin(ReadSize, stream.size() - at)), frames);
+            for (QByteArray& f : frames) {
+                inflater.Expand(f, TFrameSplitter::DefaultMaxPending);
+                bytes += f.size();
+            }
+            frames.clear();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * QuoteFrames);
+}
+
+void ZlibUncompressQuotes(benchmark::State& state)
+{
+    const TQuoteStream& q = Quotes();
+    QByteArray out(4096, Qt::Uninitialized);
+    for (auto _ : state) {
+        qsizetype bytes = 0;
+        for (qsizetype i = 0; i < q.Bodies.size(); ++i) {
+            const QByteArray& b = q.Bodies[i];
+            uLongf len = uLongf(q.PlainLens[i]);
+            uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(b.constData() + 4),
+                       uLong(b.size() - 4));
+            bytes += qsizetype(len);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * QuoteFrames);
+}
+
+void LargeMessageInPieces(benchmark::State& state)
+{
+    const qsizetype piece = state.range(0);
+    // A large message on the wire is a packed body: bytes that look random.
+    static const QByteArray message = [] {
+        QByteArray m(1024 * 1024, Qt::Uninitialized);
+        quint32 x = 2463534242u;
+        for (char& c : m) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x >> 24);
+        }
+        return m.replace("SendOK", "SendOk") + "SendOK";
+    }();
+    for (auto _ : state) {
+        TFrameSplitter splitter;
+        QList<QByteArray> frames;
+        for (qsizetype at = 0; at < message.size(); at += piece)
+            splitter.Feed(QByteArrayView(message).sliced(at, qMin(piece, message.size() - at)), frames);
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetBytesProcessed(state.iterations() * message.size());
+}
+
+// The server runs on its own thread so the client's wait sees a real peer.
+class TServerThread final
+{
+public:
+    TServerThread()
+    {
+        FServer = new TSimServer;
+        FServer->moveToThread(&FThread);
+        FThread.start();
+        QMetaObject::invokeMethod(
+            FServer, [this] { FServer->Listen(TSimServer::svTrade, 0, {QHostAddress(QStringLiteral("127.0.0.1"))}); },
+            Qt::BlockingQueuedConnection);
+    }
+    ~TServerThread()
+    {
+        QMetaObject::invokeMethod(FServer, [this] { delete FServer; }, Qt::BlockingQueuedConnection);
+        FThread.quit();
+        FThread.wait();
+    }
+    quint16 Port() const { return FServer->Port(TSimServer::svTrade); }
+
+private:
+    QThread FThread;
+    TSimServer* FServer;
+};
+
+void RequestRoundTrip(benchmark::State& state)
+{
+    TServerThread server;
+    TIPClientTrading client;
+    client.RemoteHost = QStringLiteral("127.0.0.1");
+    client.RemotePort = server.Port();
+    client.Compressed = true;
+    client.SetConnected(true);
+    if (!client.IsConnected()) {
+        state.SkipWithError("no connection to the simulated server");
+        return;
+    }
+    const QByteArray payload(200, 'p');
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        quint16 code = 0;
+        QByteArray reply;
+        if (!client.SendAndWait(1234, payload, code, reply)) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+        state.SetIterationTime(dt.count());
+        samples.push_back(dt.count() * 1e6);
+    }
+    if (!samples.empty()) {
+        std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+        state.counters["median_us"] = samples[samples.size() / 2];
+    }
+}
+
+BENCHMARK(SplitAndExpandQuotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZlibUncompressQuotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeMessageInPieces)->Arg(1024 * 1024 + 6)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RequestRoundTrip)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// Prints the figures against their baselines measured in the same run.
+class TSummaryReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            const auto it = r.counters.find("median_us");
+            if (it != r.counters.end())
+                MedianUs = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Summary() const
+    {
+        const double split = Times.at("SplitAndExpandQuotes"), zlib = Times.at("ZlibUncompressQuotes");
+        std::printf("\nsplit+expand / zlib uncompress: %.2fx (goal <= 1.5x)\n", split / zlib);
+        const double one = Times.at("LargeMessageInPieces/1048582"), small = Times.at("LargeMessageInPieces/1024");
+        std::printf("1 MB message: one read %.1f us, 1 KB reads %.1f us, ratio %.2f (goal: linear, about 1)\n", one,
+                    small, small / one);
+        std::printf("request round trip median: %.1f us (goal < 1000 us)\n", MedianUs);
+    }
+
+    std::map<std::string, double> Times;
+    double MedianUs = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TSummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.Times.count("SplitAndExpandQuotes") && reporter.Times.count("ZlibUncompressQuotes") &&
+        reporter.Times.count("LargeMessageInPieces/1048582") && reporter.Times.count("LargeMessageInPieces/1024"))
+        reporter.Summary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,10 @@
+# Runs formula-run on a bar file and compares its output with the expected file.
+execute_process(COMMAND ${TOOL} --file ${FORMULA} ${BARS} OUTPUT_FILE ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "formula-run failed with ${rc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files --ignore-eol ${OUT} ${EXPECTED} RESULT_VARIABLE diff)
+if(NOT diff EQUAL 0)
+  file(READ ${OUT} got)
+  message(FATAL_ERROR "output differs from ${EXPECTED}:\n${got}")
+endif()
