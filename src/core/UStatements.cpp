@@ -5,7 +5,6 @@
 #include "UCustFunds.h"
 #include "UCustHistorys.h"
 #include "UCustomers.h"
-#include "UFieldDefs.h"
 #include "UProducts.h"
 #include "USysDebugLog.h"
 
@@ -45,9 +44,11 @@ QStringList TStatementData::FailedSources() const
 std::unique_ptr<TMemTable> MakeStatementTable(const TFieldDefs& Defs)
 {
     auto t = std::make_unique<TMemTable>();
-    for (int i = 0; i < Defs.Count(); ++i)
-        if (Defs[i].Name.compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
-            t->AddFieldDef(Defs[i].Name, Defs[i].Type);
+    for (int i = 0; i < Defs.Count(); ++i) {
+        const TFieldDef& d = Defs.Items(i);
+        if (d.Name.compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
+            t->AddFieldDef(d.Name, d.DataType, false, d.Size);
+    }
     t->Open();
     return t;
 }

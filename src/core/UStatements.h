@@ -21,7 +21,6 @@ class TCustFunds;
 class TCustFundSumms;
 class TCustHistorys;
 class TCustomerItem;
-class TFieldDefs;
 class TProducts;
 
 // The server queries a statement needs; the session answers them.
