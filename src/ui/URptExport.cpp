@@ -14,19 +14,19 @@ namespace {
 
 using TRowItems = std::vector<const TRptPrintedItem*>;
 
-// The rows of a page in print order, each left to right.
+// The rows of a page in print order, each left to right: the items of one
+// printed band at the same height form a row.
 std::vector<TRowItems> Rows(const TRptPreparedPage& Page)
 {
+    std::map<std::pair<int, qint64>, TRowItems> byKey;
+    for (const TRptPrintedItem& i : Page.Items)
+        byKey[{i.Row, qRound64(i.Rect.y() * 10)}].push_back(&i);
     std::vector<TRowItems> rows;
-    std::map<int, size_t> index;
-    for (const TRptPrintedItem& i : Page.Items) {
-        auto [it, added] = index.try_emplace(i.Row, rows.size());
-        if (added)
-            rows.emplace_back();
-        rows[it->second].push_back(&i);
+    rows.reserve(byKey.size());
+    for (auto& [key, items] : byKey) {
+        std::stable_sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->Rect.x() < b->Rect.x(); });
+        rows.push_back(std::move(items));
     }
-    for (TRowItems& r : rows)
-        std::stable_sort(r.begin(), r.end(), [](auto* a, auto* b) { return a->Rect.x() < b->Rect.x(); });
     return rows;
 }
 
