@@ -17,6 +17,8 @@ TRptPrepared TRptEngine::Prepare()
     FResult.Name = FTemplate.Name;
     FResult.PageSize = QSizeF(FTemplate.Page.Width, FTemplate.Page.Height);
     FRow = 0;
+    FPrinted = 0;
+    FTruncated = false;
     for (int i = 0; i < FSources.Count(); ++i)
         FSources.At(i)->SetCursor(0);
     TRptContext context(FSources, FVariables, Now);
@@ -138,6 +140,7 @@ void TRptEngine::PrintBand(const TRptBand& Band, TRptContext& Context, bool Aggr
         p.Frame = i.Frame;
         p.Row = row;
         FPage->Items.push_back(std::move(p));
+        ++FPrinted;
     }
     Context.AggregateSource = nullptr;
     FY += Band.Height;
@@ -167,6 +170,13 @@ void TRptEngine::PrintDataBand(size_t Index, TRptContext& Context)
         }
     }
     for (int r = 0; r < count; ++r) {
+        // A template with many items per record could fill all memory.
+        if (FPrinted >= MaxPrintedItems) {
+            if (!FTruncated)
+                PrintNotice(QStringLiteral("报表过大，以下记录未打印: %1 (%2 / %3)").arg(band.DataSource).arg(r).arg(count));
+            FTruncated = true;
+            break;
+        }
         source->SetCursor(r);
         if (NeedsBreak(band.Height)) {
             EndPage();
@@ -178,6 +188,18 @@ void TRptEngine::PrintDataBand(size_t Index, TRptContext& Context)
     }
     if (source)
         source->SetCursor(0);
+}
+
+void TRptEngine::PrintNotice(const QString& Text)
+{
+    TRptPrintedItem p;
+    p.Rect = QRectF(FTemplate.Page.Left, FY, FTemplate.Page.Width - FTemplate.Page.Left - FTemplate.Page.Right, 6);
+    p.Text = Text;
+    p.Font.Bold = true;
+    p.Color = Qt::red;
+    p.Row = ++FRow;
+    FPage->Items.push_back(p);
+    FY += 6;
 }
 
 void TRptEngine::PrintNotices()

@@ -22,7 +22,11 @@ public:
     // Print time; set by tests for stable output.
     QDateTime Now = QDateTime::currentDateTime();
 
+    // Records beyond this many printed items are left out, with a note.
+    qint64 MaxPrintedItems = 5'000'000;
+
     TRptPrepared Prepare();
+    bool Truncated() const { return FTruncated; }
 
 private:
     void NewPage(bool WithHeader = true);
@@ -32,6 +36,7 @@ private:
     void PrintBand(const TRptBand& Band, TRptContext& Context, bool Aggregate = true);
     bool NeedsBreak(double Height) const;
     void PrintNotices();
+    void PrintNotice(const QString& Text);
     double BodyBottom() const;
     double FooterHeight() const;
     void PrintDataBand(size_t Index, TRptContext& Context);
@@ -47,4 +52,6 @@ private:
     double FBodyTop = 0;
     int FRow = 0;
     bool FInPageFrame = false;
+    qint64 FPrinted = 0;
+    bool FTruncated = false;
 };

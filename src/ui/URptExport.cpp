@@ -30,6 +30,14 @@ std::vector<TRowItems> Rows(const TRptPreparedPage& Page)
     return rows;
 }
 
+// XML cannot carry most control characters; text from the server may.
+QString XmlText(const QString& s)
+{
+    QString r = s;
+    r.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\t' && c != u'\r'; });
+    return r;
+}
+
 QString Mm(double v)
 {
     return QString::number(v, 'f', 2) + QStringLiteral("mm");
@@ -144,7 +152,7 @@ QByteArray TRptExport::ToHtml(const TRptPrepared& Report) const
     w.writeStartElement(QStringLiteral("head"));
     w.writeEmptyElement(QStringLiteral("meta"));
     w.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
-    w.writeTextElement(QStringLiteral("title"), Report.Name);
+    w.writeTextElement(QStringLiteral("title"), XmlText(Report.Name));
     w.writeTextElement(QStringLiteral("style"),
         QStringLiteral(".page{position:relative;background:#fff;margin:8px auto;border:1px solid #999}"
                        ".t{position:absolute;overflow:hidden;white-space:pre-wrap;box-sizing:border-box}"
@@ -164,7 +172,7 @@ QByteArray TRptExport::ToHtml(const TRptPrepared& Report) const
                     .arg(Mm(i.Rect.x()), Mm(i.Rect.y()), Mm(i.Rect.width()), Mm(i.Rect.height()))
                     .arg(i.Font.Size)
                     .arg(CssAlign(i.Align), i.Color.name(), i.Font.Bold ? QStringLiteral(";font-weight:bold") : QString()));
-            w.writeCharacters(i.Text);
+            w.writeCharacters(XmlText(i.Text));
             w.writeEndElement();
         }
         w.writeEndElement();

@@ -1,6 +1,7 @@
 #include "URptTemplate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -203,7 +204,7 @@ bool TRptTemplate::LoadFromXml(const QByteArray& Xml, QString& Error)
 bool TRptTemplate::LoadFromFile(const QString& FileName, QString& Error)
 {
     QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(FileName).isFile() || !f.open(QIODevice::ReadOnly)) {
         Error = QStringLiteral("cannot open %1: %2").arg(FileName, f.errorString());
         return false;
     }

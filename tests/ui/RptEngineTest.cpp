@@ -148,3 +148,19 @@ TEST(RptEngine, TallBandsStillEnd)
     EXPECT_GE(r.Pages.size(), 5u);
     EXPECT_LE(r.Pages.size(), 8u);
 }
+
+TEST(RptEngine, HugeOutputIsCutWithANote)
+{
+    TRptTemplate t = RptListTemplate();
+    TRptDataSources sources;
+    sources.Add(RptLines(100));
+    TRptEngine e(t, sources);
+    e.MaxPrintedItems = 60; // three items per record
+    const TRptPrepared r = e.Prepare();
+    EXPECT_TRUE(e.Truncated());
+    QStringList all;
+    for (const TRptPreparedPage& p : r.Pages)
+        all += RptPageTexts(p);
+    EXPECT_FALSE(all.contains(QStringLiteral("row 30")));
+    EXPECT_TRUE(all.filter(QStringLiteral("Lines")).size() >= 2) << "the note names the source";
+}

@@ -73,6 +73,9 @@ TRptPrepared Sample()
     odd.Text = QStringLiteral("a;b \"q\" <x&y> {r}\\ 中文");
     odd.Row = 999;
     r.Pages[0].Items.push_back(odd);
+    odd.Text = QStringLiteral("ctl\x01\x1f end");
+    odd.Row = 1000;
+    r.Pages[0].Items.push_back(odd);
     return r;
 }
 
@@ -96,6 +99,7 @@ TEST(RptExport, HtmlIsWellFormed)
     EXPECT_EQ(pages, int(r.Pages.size()));
     EXPECT_TRUE(texts.contains(QStringLiteral("a;b \"q\" <x&y> {r}\\ 中文")));
     EXPECT_TRUE(texts.contains(QStringLiteral("row 30")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ctl end"))) << "control characters dropped";
 }
 
 TEST(RptExport, RtfReadsBack)

@@ -80,4 +80,8 @@ TEST(RptTemplate, MissingFileIsAnError)
     QString error;
     EXPECT_FALSE(t.LoadFromFile(QStringLiteral("/nonexistent/x_cs.dat"), error));
     EXPECT_FALSE(error.isEmpty());
+    QTemporaryDir dir;
+    error.clear();
+    EXPECT_FALSE(t.LoadFromFile(dir.path(), error)) << "a folder under the template's name";
+    EXPECT_FALSE(error.isEmpty());
 }
