@@ -2,6 +2,7 @@
 // integration scripts without an operator's servers.
 #include "USimAccount.h"
 #include "USimServer.h"
+#include "USimTicks.h"
 #include "USimTradeTable.h"
 
 #include <QCommandLineParser>
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Quotes walk from the account's product prices.
+    TSimTickFeed ticks(server);
+    ticks.SetSymbolsFrom(account.Products);
+    ticks.Start();
     QTimer::singleShot(int(lifetime * 1000), &app, &QCoreApplication::quit);
     std::printf("simserver listening trade=%u quote=%u history=%u lifetime=%g\n", unsigned(ports[0]),
                 unsigned(ports[1]), unsigned(ports[2]), lifetime);
