@@ -80,18 +80,19 @@ TEST_F(AppDMModuleTest, TickFeedTakesTheLoginAddresses)
 {
     WriteDistribution(AppDir(), TwoLines);
     TAppDM& dm = CreateDM();
-    dm.Config->KVX_Host = "login-host";
-    dm.Config->Tick_Port = 8123;
-    dm.Config->ProxyIs = 3;
+    // Nothing listens there: the feed only keeps trying.
+    dm.Config->KVX_Host = "127.0.0.1";
+    dm.Config->Tick_Port = 1;
     dm.Config->ProxyHost = "proxy";
+    dm.Config->ProxyUser = "user";
     dm.RegisterTickTargets();
     EXPECT_EQ(dm.TickContainer->ObserverCount(), 3);
     dm.StartTickFeed(true);
     EXPECT_TRUE(dm.TickContainer->Active());
-    EXPECT_EQ(dm.TickContainer->Host, "login-host");
-    EXPECT_EQ(dm.TickContainer->Port, 8123);
-    EXPECT_EQ(dm.TickContainer->ProxyType, 3);
+    EXPECT_EQ(dm.TickContainer->Host, "127.0.0.1");
+    EXPECT_EQ(dm.TickContainer->Port, 1);
     EXPECT_EQ(dm.TickContainer->ProxyHost, "proxy");
+    EXPECT_EQ(dm.TickContainer->ProxyUser, "user");
     dm.StartTickFeed(false);
     EXPECT_FALSE(dm.TickContainer->Active());
 }

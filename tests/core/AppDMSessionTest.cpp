@@ -153,6 +153,12 @@ TEST_F(AppDMSessionTest, CustomerLogsInLoadsTheAccountAndPlacesAMarketOrder)
     EXPECT_DOUBLE_EQ(placed->OpenPrice, 1.10020);
 
     EXPECT_TRUE(dm.RefreshAccount());
+
+    // The quote feed goes to the trading host of this login at its tick port.
+    dm.RegisterTickTargets();
+    dm.StartTickFeed(true);
+    EXPECT_TRUE(WaitFor([&] { return Server.Links(TSimServer::svQuote).size() == 1; }));
+    dm.StartTickFeed(false);
 }
 
 TEST_F(AppDMSessionTest, FasterLineIsChosenByRealProbes)
