@@ -494,11 +494,11 @@ TEST(TickRec, DecodesAndEncodesTheWireLayout)
     EXPECT_FALSE(DecodeTickRec(wire.constData(), 44, t));
     ASSERT_TRUE(DecodeTickRec(wire.constData(), wire.size(), t));
     EXPECT_EQ(TickSymbol(t), "EURUSD");
-    EXPECT_EQ(t.Bid, 1.5);
-    EXPECT_EQ(t.Ask, 2.0);
-    EXPECT_EQ(t.High, 2.5);
-    EXPECT_EQ(t.Low, 1.0);
-    EXPECT_EQ(t.Time, 0x12345678u);
+    EXPECT_EQ(+t.Bid, 1.5);
+    EXPECT_EQ(+t.Ask, 2.0);
+    EXPECT_EQ(+t.High, 2.5);
+    EXPECT_EQ(+t.Low, 1.0);
+    EXPECT_EQ(+t.Time, 0x12345678u);
     EXPECT_EQ(t.Direction, -1);
     char out[45];
     EncodeTickRec(t, out);
