@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -37,6 +38,7 @@ public:
     static constexpr qsizetype BarSize = 44;   // time, open, low, high, close, extra
     static constexpr int ConnectAttempts = 4;
     static constexpr int MaxBarAgeYears = 5;
+    static constexpr int MaxSeriesBars = 1501;   // what a chart's series hold
 
     explicit TChartDataContainer(QObject* owner = nullptr);
     ~TChartDataContainer() override;
@@ -55,6 +57,8 @@ public:
     const TChartData* GetBar(int index) const;
     const TChartData* LastBar() const;
     const QList<TChartData>& Bars() const { return FBars; }
+    // The first bar a chart of Limit values shows: the newest ones are kept.
+    int FirstShown(int limit = MaxSeriesBars) const { return limit <= 0 ? Count() : std::max(0, Count() - limit); }
 
     // Folds a live tick into the newest bar or opens a new one; A and B
     // are handed on to OnBarUpdate unchanged.

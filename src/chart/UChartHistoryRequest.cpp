@@ -8,6 +8,16 @@
 
 TChartHistoryRequest::TChartHistoryRequest() : FBytes(Size, '\0') {}
 
+TChartHistoryRequest TChartHistoryRequest::For(const QString& code, int32_t period, int32_t digits, int32_t timeZone)
+{
+    TChartHistoryRequest r;
+    r.SetSymbolCode(code);
+    r.SetPeriod(period);
+    r.SetDigits(digits);
+    r.SetTimeZone(timeZone);
+    return r;
+}
+
 void TChartHistoryRequest::SetSymbolCode(const QString& code)
 {
     QString text = code.left(SymbolBytes - 1);

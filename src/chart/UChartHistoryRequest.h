@@ -24,6 +24,8 @@ public:
     static constexpr qsizetype BodySize = 4 + Size; // code, then the request
 
     TChartHistoryRequest();
+    // A request with its four fields set and every other byte zero.
+    static TChartHistoryRequest For(const QString& code, int32_t period, int32_t digits, int32_t timeZone);
 
     // The product's data code, cut to 11 characters that fit 11 bytes.
     void SetSymbolCode(const QString& code);

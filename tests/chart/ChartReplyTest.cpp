@@ -88,6 +88,15 @@ TEST(ChartReply, ManyBarsAreAllKept)
     QList<TChartData> bars;
     ASSERT_TRUE(TChartDataContainer::ParseReply(reply, MakeRequest(QStringLiteral("EURUSD"), 30), Cutoff, bars));
     EXPECT_EQ(bars.size(), 1600);
+
+    // A chart shows the newest bars its series hold.
+    TChartDataContainer c;
+    c.Now = [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 0)); };
+    c.SetRequest(MakeRequest(QStringLiteral("EURUSD"), 30));
+    c.ReceiveData(reply);
+    ASSERT_EQ(c.Count(), 1600);
+    EXPECT_EQ(c.FirstShown(), 1600 - TChartDataContainer::MaxSeriesBars);
+    EXPECT_EQ(c.FirstShown(2000), 0);
 }
 
 TEST(ChartReply, CutoffIsFiveCalendarYearsBeforeTheWallTime)

@@ -25,7 +25,7 @@ QByteArray GoldenMessage()
 
 TEST(ChartHistoryRequest, MessageMatchesGoldenBytesWithCodeCutToElevenCharacters)
 {
-    const TChartHistoryRequest r = MakeRequest(QStringLiteral("ABCDEFGHIJKLMN"), 30, 5, -8);
+    const TChartHistoryRequest r = TChartHistoryRequest::For(QStringLiteral("ABCDEFGHIJKLMN"), 30, 5, -8);
     ASSERT_EQ(r.Bytes().size(), 148);
     EXPECT_EQ(r.Message(), GoldenMessage());
     EXPECT_EQ(r.SymbolCode(), QStringLiteral("ABCDEFGHIJK"));
