@@ -93,6 +93,11 @@ TCollectionEx::TCollectionEx(TCollectionItemClass ItemClass)
 {
 }
 
+QString TCollectionEx::ClassName() const
+{
+    return DynamicClassName(typeid(*this));
+}
+
 TCollectionEx::~TCollectionEx()
 {
     // Items first: the lock must outlive them.

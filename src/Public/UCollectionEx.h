@@ -63,7 +63,8 @@ public:
     TCollectionEx& operator=(const TCollectionEx&) = delete;
 
     // Class name of the list, as the debug log shows it.
-    virtual QString ClassName() const { return QStringLiteral("TCollectionEx"); }
+    // The dynamic class name unless a list says otherwise.
+    virtual QString ClassName() const;
 
     // Nullptr when the list was made without an item class.
     TCollectionItemEx* Add();
@@ -122,7 +123,6 @@ public:
 class TCollectionDBEx : public TCollectionEx {
 public:
     using TCollectionEx::TCollectionEx;
-    QString ClassName() const override { return QStringLiteral("TCollectionDBEx"); }
 
     // Per item: Append, save, Post; false at the first item that fails (its
     // appended record is left unposted).

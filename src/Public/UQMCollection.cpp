@@ -149,6 +149,11 @@ TQMCollection::TQMCollection(TQMItemClass ItemClass)
 {
 }
 
+QString TQMCollection::ClassName() const
+{
+    return DynamicClassName(typeid(*this));
+}
+
 TQMCollection::~TQMCollection()
 {
     // Items first: the lock must outlive them.

@@ -85,7 +85,8 @@ public:
     TQMCollection(const TQMCollection&) = delete;
     TQMCollection& operator=(const TQMCollection&) = delete;
 
-    virtual QString ClassName() const { return QStringLiteral("TQMCollection"); }
+    // The dynamic class name unless a list says otherwise.
+    virtual QString ClassName() const;
     virtual QString GetNamePath() const { return ClassName(); }
 
     // Virtual operations (ORDER SLOTS: the domain lists override UpdateTick).

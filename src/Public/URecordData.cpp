@@ -2,7 +2,10 @@
 
 #include "UDataSet.h"
 
+#include <cxxabi.h>
+
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -46,6 +49,16 @@ void SetFromString(const TPropInfo& d, TRecord& rec, const QString& v)
 }
 
 } // namespace
+
+QString DynamicClassName(const std::type_info& Type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(Type.name(), nullptr, nullptr, &status);
+    QString out = QString::fromLatin1(status == 0 && name ? name : Type.name());
+    std::free(name);
+    const qsizetype colon = out.lastIndexOf(QLatin1String("::"));
+    return colon >= 0 ? out.mid(colon + 2) : out;
+}
 
 QStringList UpperNames(const QStringList& Names)
 {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <typeinfo>
 
 class TDataSet;
 
@@ -15,6 +16,9 @@ class EPropertyError final : public std::runtime_error {
 public:
     explicit EPropertyError(const QString& msg) : std::runtime_error(msg.toStdString()) { }
 };
+
+// The name of an object's dynamic class, without namespaces: "TUpdateItems".
+QString DynamicClassName(const std::type_info& Type);
 
 // Excluded names compare after ASCII upper-casing.
 QStringList UpperNames(const QStringList& Names);

@@ -208,19 +208,9 @@ void TSerializer::SetReadView(const char* Buf, qsizetype Len)
     FPos = 0;
 }
 
-void TSerializer::Need(qsizetype Count) const
+void TSerializer::ThrowReadError()
 {
-    // Count is never negative and both terms stay far below 2^62.
-    if (Count > FLen - FPos)
-        throw ESerializerError(QStringLiteral("Stream read error"));
-}
-
-const char* TSerializer::Take(qsizetype Count)
-{
-    Need(Count);
-    const char* p = FBuf + FPos;
-    FPos += Count;
-    return p;
+    throw ESerializerError(QStringLiteral("Stream read error"));
 }
 
 void TSerializer::ReadInteger(const QString&, TOrdType OrdType, int64_t& Value)
@@ -251,7 +241,7 @@ bool TSerializer::ReadStringLength(int MaxLen, bool Wide, qsizetype& Bytes)
 {
     const int32_t n = LoadLE<int32_t>(Take(4));
     if (MaxLen >= 0 && n > MaxLen)
-        throw ESerializerError(QStringLiteral("Stream read error"));
+        ThrowReadError();
     Bytes = Wide ? qsizetype(n) * 2 : qsizetype(n);
     if (Bytes > FLen)
         throw ESerializerError(QStringLiteral("Stream read error: Invalid string length \"%1").arg(n));

@@ -84,8 +84,20 @@ public:
 protected:
     // The bytes being read: the work stream or a caller's buffer.
     void SetReadView(const char* Buf, qsizetype Len);
-    void Need(qsizetype Count) const;
-    const char* Take(qsizetype Count);
+    // Count is never negative and both terms stay far below 2^62.
+    void Need(qsizetype Count) const
+    {
+        if (Count > FLen - FPos)
+            ThrowReadError();
+    }
+    const char* Take(qsizetype Count)
+    {
+        Need(Count);
+        const char* p = FBuf + FPos;
+        FPos += Count;
+        return p;
+    }
+    [[noreturn]] static void ThrowReadError();
     void Put(const void* Bytes, qsizetype Count) { FData.append(static_cast<const char*>(Bytes), Count); }
     bool ReadStringLength(int MaxLen, bool Wide, qsizetype& Bytes);
 

@@ -3,12 +3,12 @@
 // one call; the run loop calls it once per call statement.
 #include "gongsi.h"
 
+#include "GsLoops.h"
 #include "GsMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace {
 
@@ -61,57 +61,53 @@ bool SeriesArg(TGS& g, const QString& text, Tbian*& s)
 enum TOne { oSin, oCos, oTan, oAsin, oAcos, oAtan, oAbs, oSqrt, oLog, oExp, oReverse, oCeiling, oFloor, oIntPart,
     oNot, oSgn, oBarsCount, oBarsLast, oBarsSince };
 
-double OneValue(int m, double x)
-{
-    constexpr double kDeg = std::numbers::pi / 180.0;
-    // Outside a function's domain the result is 0, like a division by zero.
-    switch (m) {
-    case oSin: return std::sin(x * kDeg);
-    case oCos: return std::cos(x * kDeg);
-    case oTan: return std::tan(x * kDeg);
-    case oAsin: return std::fabs(x * kDeg) > 1 ? 0.0 : std::asin(x * kDeg);
-    case oAcos: return std::fabs(x * kDeg) > 1 ? 0.0 : std::acos(x * kDeg);
-    case oAtan: return std::atan(x * kDeg);
-    case oAbs: return std::fabs(x);
-    case oSqrt: return x < 0 ? 0.0 : std::sqrt(x);
-    case oLog: return x <= 0 ? 0.0 : std::log10(x);
-    case oExp: return std::exp(x);
-    case oReverse: return -x;
-    case oCeiling: return double(GsTrunc32(std::ceil(x)));
-    case oFloor: return double(GsTrunc32(std::floor(x)));
-    case oIntPart: return double(GsTrunc64(x));
-    case oNot: return x == 0 ? 1.0 : 0.0;
-    case oSgn: return x > 0 ? 1.0 : x == 0 ? 0.0 : -1.0;
-    default: return 0;
-    }
-}
-
 bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a)
 {
     TOperand x;
     if (!ValueArg(g, a[0], x))
         return false;
     const int n = g.BarCount();
-    Tbian* rs = g.ResultSeries(name, n);
+    Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
     double* r = rs->Values.data();
-    int mark = -1;
-    for (int i = 0; i < n; ++i) {
-        switch (m) {
-        case oBarsCount: r[i] = i + 1; break;
-        case oBarsLast:
+    constexpr double kDeg = std::numbers::pi / 180.0;
+    // Outside a function's domain the result is 0, like a division by zero.
+    switch (m) {
+    case oSin: MapBars(x, r, n, [](double v) { return std::sin(v * kDeg); }); break;
+    case oCos: MapBars(x, r, n, [](double v) { return std::cos(v * kDeg); }); break;
+    case oTan: MapBars(x, r, n, [](double v) { return std::tan(v * kDeg); }); break;
+    case oAsin: MapBars(x, r, n, [](double v) { return std::fabs(v * kDeg) > 1 ? 0.0 : std::asin(v * kDeg); }); break;
+    case oAcos: MapBars(x, r, n, [](double v) { return std::fabs(v * kDeg) > 1 ? 0.0 : std::acos(v * kDeg); }); break;
+    case oAtan: MapBars(x, r, n, [](double v) { return std::atan(v * kDeg); }); break;
+    case oAbs: MapBars(x, r, n, [](double v) { return std::fabs(v); }); break;
+    case oSqrt: MapBars(x, r, n, [](double v) { return v < 0 ? 0.0 : std::sqrt(v); }); break;
+    case oLog: MapBars(x, r, n, [](double v) { return v <= 0 ? 0.0 : std::log10(v); }); break;
+    case oExp: MapBars(x, r, n, [](double v) { return std::exp(v); }); break;
+    case oReverse: MapBars(x, r, n, [](double v) { return -v; }); break;
+    case oCeiling: MapBars(x, r, n, [](double v) { return double(GsTrunc32(std::ceil(v))); }); break;
+    case oFloor: MapBars(x, r, n, [](double v) { return double(GsTrunc32(std::floor(v))); }); break;
+    case oIntPart: MapBars(x, r, n, [](double v) { return double(GsTrunc64(v)); }); break;
+    case oNot: MapBars(x, r, n, [](double v) { return v == 0 ? 1.0 : 0.0; }); break;
+    case oSgn: MapBars(x, r, n, [](double v) { return v > 0 ? 1.0 : v == 0 ? 0.0 : -1.0; }); break;
+    case oBarsCount:
+        for (int i = 0; i < n; ++i)
+            r[i] = i + 1;
+        break;
+    case oBarsLast:
+        for (int i = 0, mark = -1; i < n; ++i) {
             r[i] = mark >= 0 ? i - mark : 0;
             if (x.At(i) > 0)
                 mark = i;
-            break;
-        case oBarsSince: // the position of the first such bar, not a distance
+        }
+        break;
+    default: // BARSSINCE: the position of the first such bar, not a distance
+        for (int i = 0, mark = -1; i < n; ++i) {
             r[i] = mark >= 0 ? mark : 0;
             if (mark < 0 && x.At(i) > 0)
                 mark = i;
-            break;
-        default: r[i] = OneValue(m, x.At(i)); break;
         }
+        break;
     }
     return true;
 }
@@ -135,19 +131,19 @@ bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
     if (!ValueArg(g, args[0], a) || !ValueArg(g, args[1], b))
         return false;
     const int n = g.BarCount();
-    Tbian* rs = g.ResultSeries(name, n);
+    Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
     double* r = rs->Values.data();
-    for (int i = 0; i < n; ++i) {
-        const double x = a.At(i), y = b.At(i);
-        switch (m) {
-        case tMax: r[i] = x > y ? x : y; break;
-        case tMin: r[i] = x > y ? y : x; break;
-        case tPow: r[i] = std::pow(x, y); break;
-        case tMod: r[i] = ModValue(x, y); break;
-        default: r[i] = i > 0 && a.At(i - 1) < b.At(i - 1) && x > y ? 1.0 : 0.0; break;
-        }
+    switch (m) {
+    case tMax: ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? x : y; }); break;
+    case tMin: ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? y : x; }); break;
+    case tPow: ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
+    case tMod: ApplyBars(a, b, r, n, ModValue); break;
+    default: // CROSS: A passes B upwards
+        for (int i = 0; i < n; ++i)
+            r[i] = i > 0 && a.At(i - 1) < b.At(i - 1) && a.At(i) > b.At(i) ? 1.0 : 0.0;
+        break;
     }
     return true;
 }
@@ -236,6 +232,29 @@ void Wma(const double* x, double* r, int n, int p)
     }
 }
 
+// 3 WMA - 2 MA, both computed exactly as those functions do, in one pass.
+void Forecast(const double* x, double* r, int n, int p)
+{
+    double s = 0, head = 0;
+    for (int i = 0; i < n; ++i) {
+        s += x[i];
+        if (i >= p)
+            s -= x[i - p];
+        const double a = i < p - 1 ? s / (i + 1) : s / p;
+        double w;
+        if (i < p) {
+            head += (i + 1) * x[i];
+            w = head / ((double(i) + 1) * (double(i) + 2) / 2);
+        } else {
+            double ws = 0;
+            for (int k = 1; k <= p; ++k)
+                ws += k * x[i - p + k];
+            w = ws / (double(p) * (double(p) + 1) / 2);
+        }
+        r[i] = 3 * w - 2 * a;
+    }
+}
+
 void Slope(const double* x, double* r, int n, int p)
 {
     for (int i = 0; i < n; ++i) {
@@ -270,12 +289,19 @@ void Xma(const double* x, double* r, int n, int p)
     }
 }
 
+// The recurrences keep the previous value in a register: reading it back
+// from r[i - 1] puts a store-to-load round trip on the critical path.
 void Ema(const double* x, double* r, int n, int p)
 {
-    if (n > 0)
-        r[0] = x[0];
-    for (int i = 1; i < n; ++i)
-        r[i] = i < p ? (2 * x[i] + (i - 1) * r[i - 1]) / (i + 1) : (2 * x[i] + (p - 1) * r[i - 1]) / (p + 1);
+    if (n <= 0)
+        return;
+    double prev = r[0] = x[0];
+    int i = 1;
+    for (const int head = std::min(n, p); i < head; ++i)
+        r[i] = prev = (2 * x[i] + (i - 1) * prev) / (i + 1);
+    const double keep = p - 1, div = p + 1;
+    for (; i < n; ++i)
+        r[i] = prev = (2 * x[i] + keep * prev) / div;
 }
 
 template <class Better> void Extreme(const double* x, double* r, int n, int p, double start, bool bars, Better better)
@@ -344,7 +370,8 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
     Tbian* xs = nullptr;
     if (!SeriesArg(g, args[0], xs))
         return false;
-    Tbian* rs = g.ResultSeries(name, xs->Count);
+    // FILTER and BACKSET write only some bars.
+    Tbian* rs = g.ResultSeries(name, xs->Count, m != pFilter && m != pBackSet);
     if (!rs)
         return false;
     const int n = g.BarCount();
@@ -366,23 +393,16 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
         break;
     }
     case pWma: Wma(x, r, n, pmin); break;
-    case pForecast: {
-        std::vector<double> ma(static_cast<size_t>(n));
-        Ma(x, ma.data(), n, pmin);
-        Wma(x, r, n, pmin);
-        for (int i = 0; i < n; ++i)
-            r[i] = 3 * r[i] - 2 * ma[size_t(i)];
-        break;
-    }
+    case pForecast: Forecast(x, r, n, pmin); break;
     case pSlope: Slope(x, r, n, p); break;
     case pXma: Xma(x, r, n, pmin); break;
     case pEma: Ema(x, r, n, pmin); break;
-    case pDma:
-        if (n > 0)
-            r[0] = x[0];
+    case pDma: {
+        double prev = n > 0 ? (r[0] = x[0]) : 0;
         for (int i = 1; i < n; ++i)
-            r[i] = raw * x[i] + (1 - raw) * r[i - 1];
+            r[i] = prev = raw * x[i] + (1 - raw) * prev;
         break;
+    }
     case pRef:
         for (int i = 0; i < n; ++i)
             r[i] = i < pos ? x[0] : x[i - pos];
@@ -419,7 +439,7 @@ bool DoIf(TGS& g, const QString& name, const TArgs& args)
     if (!c || !ValueArg(g, args[1], a) || !ValueArg(g, args[2], b))
         return false;
     const int n = g.BarCount();
-    Tbian* rs = g.ResultSeries(name, n);
+    Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
     for (int i = 0; i < n; ++i)
@@ -433,7 +453,7 @@ bool DoBetween(TGS& g, const QString& name, const TArgs& args)
     if (!ValueArg(g, args[0], a) || !ValueArg(g, args[1], b) || !ValueArg(g, args[2], c))
         return false;
     const int n = g.BarCount();
-    Tbian* rs = g.ResultSeries(name, n);
+    Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -466,21 +486,12 @@ bool DoSma(TGS& g, const QString& name, const TArgs& args)
     double* r = rs->Values.data();
     if (n == 0) // no division by zero: the result stays 0
         return true;
-    if (bars > 0)
-        r[0] = x[0] / n;
+    if (bars <= 0)
+        return true;
+    double prev = r[0] = x[0] / n;
     for (int i = 1; i < bars; ++i)
-        r[i] = (m * x[i] + (n - m) * r[i - 1]) / n;
+        r[i] = prev = (m * x[i] + (n - m) * prev) / n;
     return true;
-}
-
-// The run of consecutive bars ending at bar i for which pred holds.
-template <class Pred> void RunLengths(int n, int* out, Pred pred)
-{
-    int run = 0;
-    for (int i = 0; i < n; ++i) {
-        run = pred(i) ? run + 1 : 0;
-        out[i] = run;
-    }
 }
 
 bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
@@ -500,23 +511,27 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
         g.LastError = QStringLiteral("EXIST(X,N) N不能小于1!");
         return false;
     }
-    Tbian* rs = g.ResultSeries(name, xs->Count);
+    // UPNDAY and DOWNNDAY leave bar 0, LAST may leave every bar.
+    const bool whole = m != cUpNDay && m != cDownNDay && m != cLast;
+    Tbian* rs = g.ResultSeries(name, xs->Count, whole);
     if (!rs)
         return false;
     const int n = g.BarCount();
     const double* x = xs->Values.data();
     double* r = rs->Values.data();
-    std::vector<int> run(static_cast<size_t>(n));
+    // run: the number of consecutive bars ending at bar i that pass the test
+    int run = 0;
     switch (m) {
     case cBarsLastCount:
-        RunLengths(n, run.data(), [&](int i) { return x[i] != 0; });
-        std::copy(run.begin(), run.end(), r);
+        for (int i = 0; i < n; ++i)
+            r[i] = run = x[i] != 0 ? run + 1 : 0;
         break;
     case cUpNDay:
     case cDownNDay:
-        RunLengths(n, run.data(), [&](int i) { return i > 0 && (m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1]); });
-        for (int i = 1; i < n; ++i)
-            r[i] = run[size_t(i)] >= nArg ? 1.0 : 0.0;
+        for (int i = 1; i < n; ++i) {
+            run = (m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1]) ? run + 1 : 0;
+            r[i] = run >= nArg ? 1.0 : 0.0;
+        }
         break;
     case cNDay: {
         const double* y = ys->Values.data();
@@ -530,26 +545,28 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
         break;
     }
     case cExist: {
-        float s = 0; // kept in single precision
+        float sum = 0; // kept in single precision
         for (int i = 0; i < n; ++i) {
-            s += float(x[i]);
+            sum += float(x[i]);
             if (i >= nArg)
-                s -= float(x[i - nArg]);
-            r[i] = s > 0 ? 1.0 : 0.0;
+                sum -= float(x[i - nArg]);
+            r[i] = sum > 0 ? 1.0 : 0.0;
         }
         break;
     }
     case cEvery:
-        RunLengths(n, run.data(), [&](int i) { return x[i] == 1; });
-        for (int i = 0; i < n; ++i)
-            r[i] = i < nArg ? 0.0 : run[size_t(i)] == nArg ? 1.0 : 0.0;
+        for (int i = 0; i < n; ++i) {
+            run = x[i] == 1 ? run + 1 : 0;
+            r[i] = i < nArg ? 0.0 : run == nArg ? 1.0 : 0.0;
+        }
         break;
     default: // LAST
         if (!(nArg > bArg && bArg > 0))
             break;
-        RunLengths(n, run.data(), [&](int i) { return x[i] == 1; });
-        for (int i = 0; i < n; ++i)
-            r[i] = i < nArg ? 0.0 : run[size_t(i)] == nArg - bArg ? 1.0 : 0.0;
+        for (int i = 0; i < n; ++i) {
+            run = x[i] == 1 ? run + 1 : 0;
+            r[i] = i < nArg ? 0.0 : run == nArg - bArg ? 1.0 : 0.0;
+        }
         break;
     }
     return true;
@@ -659,8 +676,9 @@ struct TBuiltin {
 };
 
 // The function table in registration order; a null family registers the
-// name without handler. The order is that of the language's table and is
-// visible through TFunclist::Names.
+// name without handler. ORDER FUNCS: the order is visible through
+// TFunclist::Names (and checked by the function-table test); the member
+// codes belong to the family enums above.
 const TBuiltin kBuiltins[] = {
     {"drawk", nullptr, 0}, {"techname", nullptr, 0}, {"techtitle", nullptr, 0}, {"IndexA", nullptr, 0},
     {"IndexADV", nullptr, 0}, {"IndexDEC", nullptr, 0}, {"IndexC", nullptr, 0}, {"IndexH", nullptr, 0},

@@ -159,8 +159,14 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
             return false;
         }
         const bool innerPlain = !HasOperator(inner);
-        if (innerPlain && atStart && atEnd)
-            break; // a single call with plain arguments
+        if (innerPlain && atStart && atEnd) {
+            if (!name.isEmpty())
+                break; // a single call with plain arguments
+            // (C) around the whole expression: the operand itself, not a
+            // call of a function without name.
+            expr = inner;
+            continue;
+        }
 
         QString whole = name.isEmpty() ? inner : name + u'(' + inner + u')';
         if (!name.isEmpty() && !innerPlain) {
@@ -203,6 +209,8 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
 
 namespace {
 
+// expression := [ operand ] { operator operand } ; operator := "*" | "/" | "+" | "-" | "^"
+//   | "<" | "<=" | ">=" | ">" | "=" | "|" | "&" ; a "-" after an operator, "(" or "," is a sign
 std::vector<QString> Tokenize(const QString& expr)
 {
     std::vector<QString> tokens;
@@ -248,6 +256,9 @@ QString Joined(const std::vector<QString>& tokens)
 
 } // namespace
 
+// flat := [ NAME ( ":=" | ":" | "=" ) ] expression, with no parentheses but whole
+// calls with plain arguments; binding tightest first: "*" "/", "+" "-", "^",
+// "<", "<=", ">=", ">", "=", "|", "&".
 bool TGS::FlattenExpression(const QString& statement, const QString& attributes, int line, QStringList& program)
 {
     auto append = [&](const QString& st) {

@@ -10,6 +10,8 @@ static constexpr int kMaxFieldsPerLine = 100;
 
 bool TGS::Compile(const QString& text)
 {
+    // Each compile reports its own errors; runs of one program report once.
+    LastShownError.clear();
     if (text.isEmpty()) {
         LastError = QStringLiteral("程序长度不能为空!");
         ShowError(LastError);
@@ -20,7 +22,6 @@ bool TGS::Compile(const QString& text)
     const bool ok = Preprocess(lines, program);
     if (ok && !program.isEmpty()) {
         ResetProgram();
-        LastShownError.clear();
         Source = lines;
         Program = program;
         Run();
@@ -28,7 +29,6 @@ bool TGS::Compile(const QString& text)
     return ok;
 }
 
-// line := statement { ";" statement } [ ";" ]
 // Words AND/OR become "&" and "|"; outside quotes spaces go and letters are
 // upper-cased.
 static QString NormalizeLine(QString line)
@@ -60,6 +60,8 @@ static QString NormalizeLine(QString line)
     return out;
 }
 
+// source := { line } ; line := comment | statement { ";" statement } [ ";" ]
+// comment := ( "*" | "#" ) any
 bool TGS::Preprocess(const QStringList& source, QStringList& program)
 {
     program.clear();

@@ -1,6 +1,7 @@
 // The run loop and the evaluation of one binary operation.
 #include "gongsi.h"
 
+#include "GsLoops.h"
 #include "GsMath.h"
 #include "GsSyntax.h"
 
@@ -25,6 +26,9 @@ const char16_t* const kSplitOrder[] = {u">=", u"<=", u"+", u"*", u"/", u"<", u">
 
 } // namespace
 
+// step := setting | [ NAME sep ] ( call | operand op operand | operand ) [ "," attributes ]
+// sep := ":=" | ":" | "=" ; call := NAME "(" [ arg { "," arg } ] ")" ;
+// setting := ( "techname" | "techtitle" | "drawk" ) sep text
 void TGS::ParseStep(TRunStep& st, const QString& statement) const
 {
     using K = TRunStep::TKind;
@@ -107,6 +111,14 @@ const QString& TGS::StepLine(TRunStep& st, const QString& head, int& colour)
 
 int TGS::Run()
 {
+    const int stop = RunSteps();
+    if (stop >= 0)
+        ClearUnwrittenResults();
+    return stop;
+}
+
+int TGS::RunSteps()
+{
     using K = TRunStep::TKind;
     if (Program.isEmpty() || BarCount() == 0)
         return -1;
@@ -181,63 +193,44 @@ bool TGS::ValueOperand(const QString& text, TOperand& op)
     return true;
 }
 
-namespace {
-
-// One loop per operand shape, so the per-bar work has no lookups or branches
-// on the operand kind.
-template <class F> void ApplyBars(const TOperand& a, const TOperand& b, double* r, int n, F f)
-{
-    if (a.P && b.P)
-        for (int i = 0; i < n; ++i)
-            r[i] = f(a.P[i], b.P[i]);
-    else if (a.P)
-        for (int i = 0; i < n; ++i)
-            r[i] = f(a.P[i], b.C);
-    else if (b.P)
-        for (int i = 0; i < n; ++i)
-            r[i] = f(a.C, b.P[i]);
-    else
-        for (int i = 0; i < n; ++i)
-            r[i] = f(a.C, b.C);
-}
-
-} // namespace
-
 bool TGS::BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op)
 {
     TOperand a, b;
     if (!ValueOperand(left, a) || !ValueOperand(right, b))
         return false;
     const int n = BarCount();
-    Tbian* rs = ResultSeries(name, n);
+    Tbian* rs = ResultSeries(name, n, true);
     if (!rs)
         return false;
     double* r = rs->Values.data();
-    // ORDER OPS: every operator of the language except that "^" has no rule
-    // in the original language; here it is the power, like POW.
-    if (op == u"+")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x + y; });
-    else if (op == u"-")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x - y; });
-    else if (op == u"*")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x * y; });
-    else if (op == u"/")
-        ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; });
-    else if (op == u">")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
-    else if (op == u">=")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
-    else if (op == u"<")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
-    else if (op == u"<=")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
-    else if (op == u"=")
-        ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
-    else if (op == u"|")
-        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); });
-    else if (op == u"&" || op == u"&&")
+    // ORDER OPS: every operator of the language; "^" has no rule of its own
+    // in the language, here it is the power, like POW.
+    const char16_t o1 = op.isEmpty() ? 0 : op[0].unicode();
+    const char16_t o2 = op.size() > 1 ? op[1].unicode() : 0;
+    switch (o1) {
+    case '+': ApplyBars(a, b, r, n, [](double x, double y) { return x + y; }); break;
+    case '-': ApplyBars(a, b, r, n, [](double x, double y) { return x - y; }); break;
+    case '*': ApplyBars(a, b, r, n, [](double x, double y) { return x * y; }); break;
+    case '/': ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; }); break;
+    case '>':
+        if (o2 == '=')
+            ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+        else
+            ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+        break;
+    case '<':
+        if (o2 == '=')
+            ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+        else
+            ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+        break;
+    case '=': ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
+    case '|': ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); }); break;
+    case '&': // also "&&"
         ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) & GsTrunc64(y)); });
-    else if (op == u"^")
-        ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); });
+        break;
+    case '^': ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
+    default: break;
+    }
     return true;
 }

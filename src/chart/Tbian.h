@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 
 // Marks a missing value in a series; value ranges skip it.
 inline constexpr double NoValue = -10000000.0;
@@ -22,4 +23,6 @@ public:
     std::array<double, Capacity> Values{};
     QString Name;
     int Count = 0;
+    // The interpreter's run that last wrote the series (its own bookkeeping).
+    uint32_t RunStamp = 0;
 };

@@ -33,17 +33,16 @@ Tbian* TGS::FindSeriesExact(const QString& name) const
 
 static QString AliasOf(const QString& n)
 {
-    if (n == u"h")
-        return QStringLiteral("high");
-    if (n == u"l")
-        return QStringLiteral("low");
-    if (n == u"o")
-        return QStringLiteral("open");
-    if (n == u"c")
-        return QStringLiteral("close");
-    if (n == u"v")
-        return QStringLiteral("vol");
-    return n;
+    if (n.size() != 1)
+        return n;
+    switch (n[0].unicode()) {
+    case 'h': return QStringLiteral("high");
+    case 'l': return QStringLiteral("low");
+    case 'o': return QStringLiteral("open");
+    case 'c': return QStringLiteral("close");
+    case 'v': return QStringLiteral("vol");
+    default: return n;
+    }
 }
 
 Tbian* TGS::FindSeries(const QString& name)
@@ -63,21 +62,23 @@ Tbian* TGS::FindSeries(const QString& name)
 Tbian* TGS::DerivedSeries(const QString& name)
 {
     static const struct {
-        const char16_t* Name;
+        QString Name;
         TDerived Kind;
     } kDerived[] = {
-        {u"datetoday", TDerived::DateToDay}, {u"year", TDerived::Year},     {u"month", TDerived::Month},
-        {u"day", TDerived::Day},             {u"week", TDerived::Week},     {u"hour", TDerived::Hour},
-        {u"minute", TDerived::Minute},       {u"fromopen", TDerived::FromOpen},
+        {QStringLiteral("datetoday"), TDerived::DateToDay}, {QStringLiteral("year"), TDerived::Year},
+        {QStringLiteral("month"), TDerived::Month},         {QStringLiteral("day"), TDerived::Day},
+        {QStringLiteral("week"), TDerived::Week},           {QStringLiteral("hour"), TDerived::Hour},
+        {QStringLiteral("minute"), TDerived::Minute},       {QStringLiteral("fromopen"), TDerived::FromOpen},
     };
     for (const auto& d : kDerived) {
-        if (name != QStringView(d.Name))
+        if (name != d.Name)
             continue;
         const bool fromTime = d.Kind >= TDerived::Hour;
         Tbian* input = FindSeries(fromTime ? QStringLiteral("time") : QStringLiteral("date"));
         if (!input)
             return nullptr;
         Tbian* r = Results.Add(std::make_unique<Tbian>(name, input->Count));
+        r->RunStamp = RunStamp;
         Derived.push_back({r, d.Kind});
         FillDerived(r, d.Kind);
         return r;
@@ -118,24 +119,51 @@ void TGS::FillDerived(Tbian* target, TDerived kind)
         target->Values[size_t(i)] = DerivedValue(GsTrunc64(input->Values[size_t(i)]), int(kind));
 }
 
-Tbian* TGS::ResultSeries(const QString& name, int count)
+// The input series a name stands for, also through the aliases and the
+// fallback to the close.
+Tbian* TGS::PriceSeriesFor(const QString& n) const
+{
+    if (Tbian* in = Inputs->Find(n))
+        return in;
+    const QString a = AliasOf(n);
+    if (Tbian* in = Inputs->Find(a))
+        return in;
+    if (a == u"high" || a == u"low" || a == u"open")
+        return Inputs->Find(QStringLiteral("close"));
+    return nullptr;
+}
+
+Tbian* TGS::ResultSeries(const QString& name, int count, bool wholeWrite)
 {
     const QString n = name.toLower();
-    if (Tbian* in = Inputs->Find(n)) {
-        // The price series feed every window; a formula must not change them.
-        (void)in;
+    // The price series feed every window; a formula must not change them,
+    // nor shadow them under an alias ("C:=C+1" would grow on every run).
+    if (PriceSeriesFor(n)) {
         LastError = n + QStringLiteral(" 是原始数据,不能改写!");
         return nullptr;
     }
-    if (Tbian* s = Results.Find(n)) {
-        const int old = s->Count;
-        s->SetCount(count);
-        // Values past Count stay zero, so a longer count later reads no leftovers.
-        if (s->Count < old)
-            std::fill(s->Values.begin() + s->Count, s->Values.begin() + old, 0.0);
+    Tbian* s = Results.Find(n);
+    if (!s) {
+        s = Results.Add(std::make_unique<Tbian>(n, count));
+        s->RunStamp = RunStamp;
         return s;
     }
-    return Results.Add(std::make_unique<Tbian>(n, count));
+    const int old = s->Count;
+    s->SetCount(count);
+    const int bars = BarCount();
+    // The first write of a run starts from zeros, so no value of an earlier
+    // run stays; a whole write replaces every bar anyway.
+    if (s->RunStamp != RunStamp) {
+        const int from = wholeWrite ? std::min(bars, Tbian::Capacity) : 0;
+        const int to = std::max({old, s->Count, bars});
+        if (to > from)
+            std::fill(s->Values.begin() + from, s->Values.begin() + to, 0.0);
+        s->RunStamp = RunStamp;
+    } else if (s->Count < old) {
+        // Values past Count stay zero, so a longer count later reads no leftovers.
+        std::fill(s->Values.begin() + s->Count, s->Values.begin() + old, 0.0);
+    }
+    return s;
 }
 
 bool TGS::ConstantValue(const QString& name, QStringView& value) const
@@ -222,7 +250,8 @@ bool TGS::GetConstValue(const QString& text, double& value)
     QStringView t;
     if (!ConstantValue(text, t) || t.isEmpty())
         t = text;
-    return PlainDecimal(t, value);
+    // DYNAINFO and FINANCE store their values padded ("%7.3f").
+    return PlainDecimal(t.trimmed(), value);
 }
 
 void TGS::ResetProgram()
@@ -261,12 +290,23 @@ void TGS::ClearData()
 
 void TGS::PrepareResults()
 {
-    // Every run starts from empty results, so a run never shows values left
-    // by an earlier one; derived series follow bars added since.
+    // Derived series follow bars added since the last run.
+    ++RunStamp;
+    for (const TDerivedEntry& d : Derived) {
+        FillDerived(d.Series, d.Kind);
+        d.Series->RunStamp = RunStamp;
+    }
+}
+
+void TGS::ClearUnwrittenResults()
+{
+    // A run that stopped early, or skipped a statement, leaves no series
+    // with values of an earlier run.
     for (int i = 0; i < Results.Count(); ++i) {
         Tbian* s = Results.At(i);
+        if (s->RunStamp == RunStamp)
+            continue;
         std::fill(s->Values.begin(), s->Values.begin() + std::max(s->Count, BarCount()), 0.0);
+        s->RunStamp = RunStamp;
     }
-    for (const TDerivedEntry& d : Derived)
-        FillDerived(d.Series, d.Kind);
 }

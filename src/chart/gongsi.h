@@ -40,6 +40,8 @@ struct TGsPaint;
 
 class TGS final {
 public:
+    // With a parent the input store is the parent's (not a copy): the chart
+    // control creates and frees its windows together, parent last.
     explicit TGS(TGS* parent = nullptr);
     ~TGS();
     TGS(const TGS&) = delete;
@@ -49,7 +51,9 @@ public:
     int BarCount() const;
     Tbian* FindSeriesExact(const QString& name) const;
     Tbian* FindSeries(const QString& name);
-    Tbian* ResultSeries(const QString& name, int count);
+    // wholeWrite: the caller writes every bar 0 .. BarCount - 1, so the
+    // series need not be cleared first.
+    Tbian* ResultSeries(const QString& name, int count, bool wholeWrite = false);
     bool GetConstValue(const QString& text, double& value);
     void ResetProgram();
     void ClearData();
@@ -79,6 +83,8 @@ public:
     QStringList Outputs;
     QStringList Constants;
     QStringList Source;
+    // Changed only by Compile, ResetProgram and the run's naming of unnamed
+    // statements: the run keeps each statement parsed.
     QStringList Program;
     // Owned by the chart control; the formula language indexes them from 1.
     std::span<const float> DynaInfo;
@@ -142,9 +148,12 @@ private:
     enum class TDerived : uint8_t { DateToDay, Year, Month, Day, Week, Hour, Minute, FromOpen };
 
     void RegisterFunctions();
+    int RunSteps();
     Tbian* DerivedSeries(const QString& name);
     void FillDerived(Tbian* target, TDerived kind);
     void PrepareResults();
+    void ClearUnwrittenResults();
+    Tbian* PriceSeriesFor(const QString& name) const;
     void BuildSteps();
     void ParseStep(TRunStep& step, const QString& statement) const;
     const QString& StepLine(TRunStep& step, const QString& head, int& colour);
@@ -160,6 +169,7 @@ private:
     std::vector<TDerivedEntry> Derived;
     std::vector<TRunStep> Steps;
     bool StepsValid = false;
+    uint32_t RunStamp = 0;
     QString LastShownError;
 
     // Painting steps (GsPaint.cpp) and figures (GsFigures.cpp)

@@ -4,7 +4,6 @@
 #include "UClientConfig.h"
 #include "UCompanys.h"
 #include "UCompParams.h"
-#include "UTickContainer.h"
 #include "UCustBills.h"
 #include "UCustFunds.h"
 #include "UCustHistorys.h"
@@ -17,6 +16,8 @@
 #include "USYSParams.h"
 #include "USYSResources.h"
 #include "USysDebugLog.h"
+#include "UTextCodec.h"
+#include "UTickContainer.h"
 #include "UTradeMessages.h"
 
 #include <QtEndian>
@@ -43,6 +44,8 @@ template <class R> bool SerializeRecord(const R& rec, QByteArray& out)
 {
     out.resize(TClientTrading::RequestBufferSize);
     qsizetype len = 0;
+    // Keyed-list items write through a serializer of their own, so the call is
+    // not const; the records handed to the session are never const objects.
     if (!const_cast<R&>(rec).WriteObjectToBuf(out.data(), out.size(), len))
         return false;
     out.resize(len);
@@ -560,11 +563,12 @@ void TClientTrading::MergeBills(const QByteArray& data, TCustBills& target, bool
     TCustBills incoming(pendingKind);
     if (!ReadList(incoming, data))
         return; // a payload that does not read changes nothing
-    target.Lock();
-    if (clearFirst)
-        target.Clear();
-    target.Merge(incoming);
-    target.Unlock();
+    {
+        TQMLocker lock(target);
+        if (clearFirst)
+            target.Clear();
+        target.Merge(incoming);
+    }
     Q_EMIT(pendingKind ? OnPendBillsChange(this) : OnOpenBillsChange(this));
 }
 
@@ -573,9 +577,10 @@ void TClientTrading::ReplaceOpenBills(const QByteArray& data)
     TCustBills incoming(false);
     if (!ReadList(incoming, data))
         return; // keep the good list rather than swap in a partial one
-    OpenBills->Lock();
-    OpenBills->Assign(incoming);
-    OpenBills->Unlock();
+    {
+        TQMLocker lock(*OpenBills);
+        OpenBills->Assign(incoming);
+    }
     Q_EMIT OnOpenBillsChange(this);
 }
 
@@ -587,12 +592,13 @@ void TClientTrading::ReplaceHistory(const QByteArray& data, bool append)
         return;
     // Appending keeps every record that read in full; a half-read one is dropped.
     const int usable = complete ? incoming.Count() : incoming.Count() - 1;
-    Historys->Lock();
-    if (!append)
-        Historys->Clear();
-    for (int i = 0; i < usable; ++i)
-        incoming.GetItem(i)->AssignTo(*Historys->Add());
-    Historys->Unlock();
+    {
+        TQMLocker lock(*Historys);
+        if (!append)
+            Historys->Clear();
+        for (int i = 0; i < usable; ++i)
+            incoming.GetItem(i)->AssignTo(*Historys->Add());
+    }
     Q_EMIT OnHistoryChange(this);
 }
 

@@ -191,6 +191,7 @@ void TCustBills::RecalcBill(TCustBillItem* Item)
     if (!Item || !Products || !Products->FindBySymbol(Item->Symbol, product))
         return;
     RecalcWith(*Item, *product);
+    MarkAllSumsDirty();
     BillsChanged = true;
 }
 
@@ -254,6 +255,8 @@ bool TCustBills::TickOrders(const TTickRec& Tick, const TProductItem& Product)
             if (SameText(GetItem(i)->Symbol, symbol))
                 touched |= ApplyToOrder(*GetItem(i), Product);
         }
+        if (touched)
+            MarkAllSumsDirty();
         return touched;
     }
     EnsureSymbolIndex();
@@ -263,6 +266,8 @@ bool TCustBills::TickOrders(const TTickRec& Tick, const TProductItem& Product)
         if (TSymbolKey::FromText(item.Symbol) == key)
             touched |= ApplyToOrder(item, Product);
     }
+    if (touched)
+        MarkSumsDirty(key.Value());
     return touched;
 }
 
@@ -297,6 +302,83 @@ const std::vector<int>& TCustBills::BillsOf(const QString& CustId)
     FCustGen = FGeneration;
     FCustCount = Count();
     return FCustBills;
+}
+
+void TBillSums::Add(const TBillSums& o)
+{
+    Qty += o.Qty;
+    Amount += o.Amount;
+    usedMrg += o.usedMrg;
+    Comm += o.Comm;
+    Prms += o.Prms;
+    MTMpl += o.MTMpl;
+    Count += o.Count;
+}
+
+void TCustBills::EnsureSumGroups(const QString& CustId)
+{
+    if (FSumGen == FGeneration && FSumCount == Count() && FSumCustId == CustId)
+        return;
+    std::map<uint64_t, std::vector<int>> keyed;
+    TSumGroup unkeyed;
+    unkeyed.Keyed = false;
+    for (int i : BillsOf(CustId)) {
+        const TSymbolKey k = TSymbolKey::FromText(GetItem(i)->Symbol);
+        if (k.Valid())
+            keyed[k.Value()].push_back(i);
+        else
+            unkeyed.Bills.push_back(i);
+    }
+    FSumGroups.clear();
+    for (auto& [key, bills] : keyed) {
+        TSumGroup g;
+        g.Key = key;
+        g.Bills = std::move(bills);
+        FSumGroups.push_back(std::move(g));
+    }
+    if (!unkeyed.Bills.empty())
+        FSumGroups.push_back(std::move(unkeyed));
+    FSumCustId = CustId;
+    FSumGen = FGeneration;
+    FSumCount = Count();
+}
+
+void TCustBills::MarkSumsDirty(uint64_t Key)
+{
+    auto it = std::lower_bound(FSumGroups.begin(), FSumGroups.end(), Key,
+        [](const TSumGroup& g, uint64_t k) { return g.Keyed && g.Key < k; });
+    if (it != FSumGroups.end() && it->Keyed && it->Key == Key)
+        it->Dirty = true;
+}
+
+void TCustBills::MarkAllSumsDirty()
+{
+    for (TSumGroup& g : FSumGroups)
+        g.Dirty = true;
+}
+
+TBillSums TCustBills::SumsOf(const QString& CustId)
+{
+    EnsureSumGroups(CustId);
+    TBillSums total;
+    for (TSumGroup& g : FSumGroups) {
+        if (g.Dirty || !g.Keyed) {
+            g.Sums = TBillSums();
+            for (int i : g.Bills) {
+                const TCustBillItem& b = *GetItem(i);
+                g.Sums.Qty += int64_t(b.Qty) - b.CloseQty;
+                g.Sums.Amount += int64_t(b.Amount) - b.CloseAmount;
+                g.Sums.usedMrg += b.usedMrg;
+                g.Sums.Comm += b.Comm;
+                g.Sums.Prms += b.Prms;
+                g.Sums.MTMpl += b.MTMpl;
+                ++g.Sums.Count;
+            }
+            g.Dirty = false;
+        }
+        total.Add(g.Sums);
+    }
+    return total;
 }
 
 void TCustBills::LogOnce(const QString& Line)

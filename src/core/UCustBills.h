@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,19 @@ public:
     double dtEnd = 0; // date-time
 };
 
+// Account sums over one customer's orders.
+struct TBillSums {
+    int64_t Qty = 0;    // open quantity: Qty - CloseQty
+    int64_t Amount = 0; // open amount: Amount - CloseAmount
+    double usedMrg = 0;
+    double Comm = 0;
+    double Prms = 0;
+    double MTMpl = 0;
+    int Count = 0;
+
+    void Add(const TBillSums& o);
+};
+
 class TCustBills final : public TQMCollection {
 public:
     QString ClassName() const override { return QStringLiteral("TCustBills"); }
@@ -106,6 +120,13 @@ public:
     // Positions of the orders of one customer (ASCII case-insensitive), in
     // list order; valid until the list changes. Call under Lock.
     const std::vector<int>& BillsOf(const QString& CustId);
+    // The sums over those orders. Kept per symbol and recomputed only for
+    // the symbols whose orders changed, so a tick costs the orders of its
+    // symbol, not the whole list. Call under Lock.
+    TBillSums SumsOf(const QString& CustId);
+    // Code that writes order figures in place (not through a merge, a read
+    // or a tick) calls it before the next SumsOf.
+    void InvalidateSums() { Touch(); }
 
     bool ReadFromBuf(const char* Buf, qsizetype Len, bool ClearFirst) override;
     void SortBy(const QString& PropName) override;
@@ -127,6 +148,18 @@ private:
     bool ApplyToOrder(TCustBillItem& Item, const TProductItem& Product);
     void LogOnce(const QString& Line);
 
+    // The customer's orders of one symbol, with their cached sums.
+    struct TSumGroup {
+        uint64_t Key = 0;
+        bool Keyed = true; // false: symbols without a key, always re-summed
+        bool Dirty = true;
+        std::vector<int> Bills;
+        TBillSums Sums;
+    };
+    void EnsureSumGroups(const QString& CustId);
+    void MarkSumsDirty(uint64_t Key);
+    void MarkAllSumsDirty();
+
     uint64_t FGeneration = 1;
     std::vector<TIndexEntry> FSymbolIndex;
     uint64_t FSymbolIndexGen = 0;
@@ -135,5 +168,9 @@ private:
     QString FCustId;
     uint64_t FCustGen = 0;
     int FCustCount = -1;
+    std::vector<TSumGroup> FSumGroups; // keyed groups by key, then the unkeyed one
+    QString FSumCustId;
+    uint64_t FSumGen = 0;
+    int FSumCount = -1;
     QSet<QString> FLogged;
 };

@@ -82,42 +82,6 @@ double TCustomerItem::GetUnitScale() const
 
 namespace {
 
-struct TAccountSums {
-    int64_t Qty = 0;
-    int64_t Amount = 0;
-    double Margin = 0;
-    double Comm = 0;
-    double Prms = 0;
-    double MTMpl = 0;
-    int Count = 0;
-};
-
-void SumOpen(TCustBills& Bills, const QString& CustId, TAccountSums& s)
-{
-    Bills.Lock();
-    for (int i : Bills.BillsOf(CustId)) {
-        const TCustBillItem& b = *Bills.GetItem(i);
-        s.Qty += int64_t(b.Qty) - b.CloseQty;
-        s.Amount += int64_t(b.Amount) - b.CloseAmount;
-        s.Margin += b.usedMrg;
-        s.Comm += b.Comm;
-        s.Prms += b.Prms;
-        s.MTMpl += b.MTMpl;
-        ++s.Count;
-    }
-    Bills.Unlock();
-}
-
-void SumPendingMargin(TCustBills& Bills, const QString& CustId, TAccountSums& s)
-{
-    Bills.Lock();
-    for (int i : Bills.BillsOf(CustId)) {
-        s.Margin += Bills.GetItem(i)->usedMrg;
-        ++s.Count;
-    }
-    Bills.Unlock();
-}
-
 // 32-bit fields keep the low 32 bits of a sum that does not fit.
 int32_t Low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
@@ -128,18 +92,24 @@ void TCustomerItem::RecalcAccount(bool IncludePending)
     Recalculated = false;
     if (!OpenBills || !PendingBills)
         return;
-    TAccountSums s;
-    SumOpen(*OpenBills, CustId, s);
-    if (IncludePending || IncludePendingMargin)
-        SumPendingMargin(*PendingBills, CustId, s);
+    OpenBills->Lock();
+    TBillSums s = OpenBills->SumsOf(CustId);
+    OpenBills->Unlock();
+    if (IncludePending || IncludePendingMargin) {
+        PendingBills->Lock();
+        const TBillSums pending = PendingBills->SumsOf(CustId);
+        PendingBills->Unlock();
+        s.usedMrg += pending.usedMrg;
+        s.Count += pending.Count;
+    }
     Netpl = s.MTMpl + s.Comm + s.Prms;
     Equity = Balance + Netpl - MC;
-    usblMrg = Equity - s.Margin;
-    usedMrgScale = Equity == 0 ? 0 : RoundDecimals(s.Margin / Equity * 100, 2);
+    usblMrg = Equity - s.usedMrg;
+    usedMrgScale = Equity == 0 ? 0 : RoundDecimals(s.usedMrg / Equity * 100, 2);
     usblMrgScale = 100 - usedMrgScale;
     Qty = Low32(s.Qty);
     Amount = Low32(s.Amount);
-    usedMrg = s.Margin;
+    usedMrg = s.usedMrg;
     Comm = s.Comm;
     Prms = s.Prms;
     MTMpl = s.MTMpl;

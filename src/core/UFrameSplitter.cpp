@@ -6,14 +6,23 @@ namespace {
 
 constexpr qsizetype DelimLen = TFrameSplitter::Delimiter.size();
 
-// glibc's memmem needs no per-call table, which matters for many small reads.
+// The first delimiter byte is found with memchr and the rest compared: on
+// packed bodies, which look random, that is several times faster than memmem
+// and needs no per-call setup, which matters for many small reads.
 qsizetype FindDelimiter(QByteArrayView data, qsizetype from)
 {
-    if (from >= data.size())
-        return -1;
-    const void* hit = memmem(data.data() + from, size_t(data.size() - from), TFrameSplitter::Delimiter.data(),
-                             size_t(DelimLen));
-    return hit ? static_cast<const char*>(hit) - data.data() : -1;
+    const char* const begin = data.data();
+    const char* p = begin + from;
+    const char* const last = begin + data.size() - DelimLen; // last possible start
+    while (p <= last) {
+        p = static_cast<const char*>(std::memchr(p, TFrameSplitter::Delimiter[0], size_t(last - p + 1)));
+        if (!p)
+            return -1;
+        if (std::memcmp(p + 1, TFrameSplitter::Delimiter.data() + 1, size_t(DelimLen - 1)) == 0)
+            return p - begin;
+        ++p;
+    }
+    return -1;
 }
 
 } // namespace
@@ -37,10 +46,7 @@ bool TFrameSplitter::Feed(QByteArrayView data, QList<QByteArray>& out)
         FScanFrom = qMax<qsizetype>(0, FBuffer.size() - DelimLen + 1);
         return CheckCap();
     }
-    FBuffer.truncate(pos);
-    out.append(std::move(FBuffer));
-    FBuffer = QByteArray();
-    FScanFrom = 0;
+    TakeAssembled(pos, out);
     // The rest of this read starts after the delimiter, which may have begun
     // in the bytes held from earlier reads.
     const qsizetype used = pos + DelimLen - oldSize;
@@ -59,9 +65,25 @@ void TFrameSplitter::TakeWholeFrames(QByteArrayView data, QList<QByteArray>& out
         from = pos + DelimLen;
     }
     if (from < data.size()) {
-        FBuffer = QByteArray(data.data() + from, data.size() - from);
+        FBuffer.append(data.data() + from, data.size() - from);
         FScanFrom = qMax<qsizetype>(0, FBuffer.size() - DelimLen + 1);
     }
+}
+
+void TFrameSplitter::TakeAssembled(qsizetype len, QList<QByteArray>& out)
+{
+    // A buffer of moderate size is kept for the connection's next long
+    // message, so it is not grown and faulted in again; a huge one leaves
+    // with its message.
+    if (FBuffer.capacity() <= RetainedCapacity) {
+        out.append(QByteArray(FBuffer.constData(), len));
+        FBuffer.truncate(0);
+    } else {
+        FBuffer.truncate(len);
+        out.append(std::move(FBuffer));
+        FBuffer = QByteArray();
+    }
+    FScanFrom = 0;
 }
 
 bool TFrameSplitter::CheckCap()

@@ -5,13 +5,14 @@
 
 // Cuts a byte stream into messages at the "SendOK" delimiter. The frame has
 // no length field: a message ends at the first delimiter, wherever it stands.
-// Scanning resumes where the last read stopped, so a long message that
-// arrives in many small reads costs the same as one read.
+// Scanning resumes where the last read stopped and the assembly buffer grows
+// by doubling, so a long message in many small reads stays linear.
 class TFrameSplitter final
 {
 public:
     static constexpr QByteArrayView Delimiter{"SendOK"};
     static constexpr qsizetype DefaultMaxPending = 64 * 1024 * 1024;
+    static constexpr qsizetype RetainedCapacity = 4 * 1024 * 1024;
 
     explicit TFrameSplitter(qsizetype maxPending = DefaultMaxPending) : FMaxPending(maxPending) {}
 
@@ -25,6 +26,7 @@ public:
 
 private:
     void TakeWholeFrames(QByteArrayView data, QList<QByteArray>& out);
+    void TakeAssembled(qsizetype len, QList<QByteArray>& out);
     bool CheckCap();
 
     QByteArray FBuffer;     // unfinished message

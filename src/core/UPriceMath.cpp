@@ -1,6 +1,5 @@
 #include "UPriceMath.h"
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 

@@ -101,18 +101,27 @@ std::pair<const TProducts::TIndexEntry*, const TProducts::TIndexEntry*> TProduct
 TProductItem* TProducts::FirstMatch(const QString& Symbol)
 {
     const TSymbolKey k = TSymbolKey::FromText(Symbol);
-    if (k.Valid()) {
-        auto [b, e] = Matches(k.Value());
-        if (b == e)
-            return nullptr;
-        // A product renamed in place makes the entry stale: scan instead.
-        if (SameText(GetItem(b->second)->Symbol, Symbol))
-            return GetItem(b->second);
-        FIndexDirty = true;
-    }
+    if (k.Valid())
+        return FirstMatch(k);
     for (int i = 0; i < Count(); ++i) {
         if (SameText(GetItem(i)->Symbol, Symbol))
             return GetItem(i);
+    }
+    return nullptr;
+}
+
+TProductItem* TProducts::FirstMatch(const TSymbolKey& Key)
+{
+    auto [b, e] = Matches(Key.Value());
+    if (b != e && TSymbolKey::FromText(GetItem(b->second)->Symbol) == Key)
+        return GetItem(b->second);
+    // A miss or a stale entry (a product filled or renamed after the index
+    // was built): scan, comparing keys so nothing is allocated.
+    for (int i = 0; i < Count(); ++i) {
+        if (TSymbolKey::FromText(GetItem(i)->Symbol) == Key) {
+            FIndexDirty = true;
+            return GetItem(i);
+        }
     }
     return nullptr;
 }
@@ -146,17 +155,7 @@ double TProducts::AmountToLots(const QString& Symbol, int Amount)
 TProductItem* TProducts::FindByTickSymbol(const char (&Field)[8])
 {
     const TSymbolKey k = TSymbolKey::FromField(Field);
-    if (!k.Valid())
-        return FirstMatch(TickSymbolText(Field));
-    auto [b, e] = Matches(k.Value());
-    if (b == e)
-        return nullptr;
-    TProductItem* p = GetItem(b->second);
-    // A key mismatch means a product was renamed in place: take the slow path.
-    if (TSymbolKey::FromText(p->Symbol) == k)
-        return p;
-    FIndexDirty = true;
-    return FirstMatch(TickSymbolText(Field));
+    return k.Valid() ? FirstMatch(k) : FirstMatch(TickSymbolText(Field));
 }
 
 // Both conversion routines walk every product, so the last match decides,

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class TSymbolKey;
+
 class TProductItem final : public TQMCollectionItem {
     VEL_RECORD(TProductItem)
 public:
@@ -97,6 +99,7 @@ private:
     // Positions of the products with that key, first match first.
     std::pair<const TIndexEntry*, const TIndexEntry*> Matches(uint64_t Key);
     TProductItem* FirstMatch(const QString& Symbol);
+    TProductItem* FirstMatch(const TSymbolKey& Key);
     void ApplyTick(TProductItem& P, const TTickRec& Tick);
     bool ComputeRates(TProductItem& P, double& Rate, double& MRate);
     void LogOnce(const QString& Line);

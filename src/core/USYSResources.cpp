@@ -1,5 +1,7 @@
 #include "USYSResources.h"
 
+#include "USerializer.h"
+#include "USysDebugLog.h"
 #include "UTextCodec.h"
 #include "UTranslatableForm.h"
 
@@ -212,7 +214,13 @@ void TSYSResources::LoadDefaults()
 bool TSYSResources::LoadFromFile()
 {
     Clear();
-    const bool loaded = TCollectionEx::LoadFromFile();
+    bool loaded = false;
+    try {
+        loaded = TCollectionEx::LoadFromFile();
+    } catch (const ESerializerError& e) {
+        // A file we cannot open leaves the built-in texts, as a missing one does.
+        DebugLog(QStringLiteral("TSYSResources.LoadFromFile: ") + e.Message());
+    }
     LoadDefaults();
     SortItems();
     return loaded;
@@ -220,7 +228,12 @@ bool TSYSResources::LoadFromFile()
 
 bool TSYSResources::SaveToFile()
 {
-    return TCollectionEx::SaveToFile();
+    try {
+        return TCollectionEx::SaveToFile();
+    } catch (const ESerializerError& e) {
+        DebugLog(QStringLiteral("TSYSResources.SaveToFile: ") + e.Message());
+        return false;
+    }
 }
 
 void TSYSResources::SortItems()

@@ -1,5 +1,6 @@
 #include "UTickContainer.h"
 
+#include "UIPClientX.h"
 #include "UQMCollection.h"
 #include "USymbolKey.h"
 #include "USysDebugLog.h"
@@ -7,7 +8,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 
 const TPropTable& TSymbolTicks::StaticProps()
@@ -87,18 +87,68 @@ QList<TTickRec> TSymbolTicks::Ticks() const
 }
 
 TTickContainer::TTickContainer()
-    : TCollectionEx(TCollectionItemClass::Of<TSymbolTicks>())
+    : TCollectionEx(TCollectionItemClass::Of<TSymbolTicks>()), FClient(new TIPClientX())
 {
+    FClient->Compressed = true;
+    FClient->AutoReconnect = true;
+    QObject::connect(FClient, &TIPClientX::OnRecvDataX, FClient,
+        [this](TIPClientX*, const QString&, const QByteArray& Payload, quint16 Command, int) {
+            ReceiveQuote(Command, Payload.constData(), int(Payload.size()));
+        });
+    FRetryTimer.setSingleShot(false);
+    QObject::connect(&FRetryTimer, &QTimer::timeout, [this] { RetryTick(); });
 }
 
 TTickContainer::~TTickContainer()
 {
     SetActive(false);
+    Lock();
+    delete FClient;
+    FClient = nullptr;
+    Unlock();
 }
 
 void TTickContainer::SetActive(bool Value)
 {
     FActive = Value;
+    if (!Value) {
+        FRetryTimer.stop();
+        if (FClient)
+            FClient->SetConnected(false);
+        return;
+    }
+    if (FClient->IsConnected())
+        return;
+    FClient->RemoteHost = Host;
+    FClient->RemotePort = Port;
+    FClient->FirewallType = quint8(ProxyType);
+    FClient->FirewallHost = ProxyHost;
+    FClient->FirewallPort = ProxyPort;
+    FClient->FirewallUser = ProxyUser;
+    FClient->FirewallPassword = ProxyPassword;
+    Connect();
+    // The client's keep-alive only restores a link that once was up: keep
+    // trying until the first connect succeeds, so the feed is not left dead.
+    FRetryTimer.start(RetryInterval);
+}
+
+void TTickContainer::Connect()
+{
+    try {
+        FClient->SetConnected(true);
+    } catch (...) {
+        DebugLog(QStringLiteral("TTickContainer.SetActive connect failed"));
+    }
+}
+
+void TTickContainer::RetryTick()
+{
+    if (!FActive || !FClient || FClient->WasConnected()) {
+        FRetryTimer.stop();
+        return;
+    }
+    if (!FClient->IsConnected())
+        Connect();
 }
 
 TSymbolTicks* TTickContainer::GetItem(int Index) const
@@ -208,7 +258,7 @@ void TTickContainer::ReceiveQuote(int Command, const char* Data, int Len)
     }
     for (int off = 0; off < Len; off += KTickSize) {
         TTickRec tick;
-        std::memcpy(&tick, Data + off, sizeof tick); // the wire is little-endian, as is this host
+        DecodeTickRec(Data + off, KTickSize, tick);
         ProcessTick(tick);
     }
 }

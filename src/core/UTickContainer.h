@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class TIPClientX;
 class TQMCollection;
 
 class TSymbolTicks final : public TCollectionItemEx {
@@ -61,7 +62,15 @@ public:
     QString ProxyHost;
 
     bool Active() const { return FActive; }
+    // True: connects to Host:Port (failures are retried, see RetryInterval);
+    // false: stops delivery and closes the link.
     void SetActive(bool Value);
+
+    // The quote server's connection, owned.
+    TIPClientX* Client() const { return FClient; }
+    // While active and never connected, a connect is tried this often (ms);
+    // once a link was made the client's own keep-alive restores it.
+    int RetryInterval = 5000;
 
     TSymbolTicks* AddSymbol(const QString& Symbol, const QString& DSymbol, int Pips, double dUnit);
     bool FindSymbol(const QString& Symbol, TSymbolTicks*& Entry);
@@ -81,6 +90,8 @@ protected:
 private:
     using TIndexEntry = std::pair<uint64_t, int>;
 
+    void Connect();
+    void RetryTick();
     void ProcessTick(const TTickRec& Tick);
     TSymbolTicks* EntryOfTick(const TTickRec& Tick);
     TSymbolTicks* FirstEntry(const QString& Symbol);
@@ -89,6 +100,8 @@ private:
     void LogOnce(const QString& Key, const QString& Line);
 
     bool FActive = false;
+    TIPClientX* FClient = nullptr;
+    QTimer FRetryTimer;
     QList<TQMCollection*> FObservers;
     mutable QRecursiveMutex FObserverLock;
     std::vector<TIndexEntry> FIndex;

@@ -8,7 +8,10 @@ void TTickUpdateObserver::UpdateTick(const TTickRec& Tick, bool& Changed)
     const TTickRec copy = Tick;
     TQMCollection::UpdateTick(copy, Changed);
     Lock();
-    if (OnTickUpdate)
-        OnTickUpdate(this, &copy);
+    // A handler may clear or replace the event (a dialog stopping its tick
+    // updates): call a copy, not the one being reassigned.
+    const TTickUpdateEvent handler = OnTickUpdate;
+    if (handler)
+        handler(this, &copy);
     Unlock();
 }

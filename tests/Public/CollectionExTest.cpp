@@ -13,7 +13,6 @@ namespace {
 class TPairs final : public TCollectionEx {
 public:
     TPairs() : TCollectionEx(TCollectionItemClass::Of<TPair>()) { }
-    QString ClassName() const override { return QStringLiteral("TPairs"); }
     TPair* Item(int i) const { return static_cast<TPair*>(Items(i)); }
 };
 
@@ -178,6 +177,9 @@ TEST_F(CollectionEx, IdsIndexesAndOwnership)
     EXPECT_EQ(other.Count(), 0);
     TPair loose;
     EXPECT_EQ(loose.Index(), -1);
+    // The log names a list by its own class unless it says otherwise.
+    EXPECT_EQ(TCollectionDBEx(TCollectionItemClass::Of<TPair>()).ClassName(), "TCollectionDBEx");
+    EXPECT_EQ(l.ClassName(), "TPairs");
 }
 
 namespace {

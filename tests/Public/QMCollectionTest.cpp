@@ -350,7 +350,8 @@ TEST(QMList, MembershipIndexesAndNames)
     EXPECT_EQ(c->ID(), 2);
     EXPECT_EQ(l.NextId(), 3);
     EXPECT_EQ(c->GetIndex(), 0);
-    EXPECT_EQ(b->GetNamePath(), "TQMCollection[2]");
+    EXPECT_EQ(b->GetNamePath(), "TBills[2]");
+    EXPECT_EQ(TQMCollection().ClassName(), "TQMCollection");
     b->SetIndex(0);
     EXPECT_EQ(l.Ids(), (QStringList { "b", "", "a" }));
     l.Delete(1);
@@ -493,11 +494,11 @@ TEST(TickRec, DecodesAndEncodesTheWireLayout)
     EXPECT_FALSE(DecodeTickRec(wire.constData(), 44, t));
     ASSERT_TRUE(DecodeTickRec(wire.constData(), wire.size(), t));
     EXPECT_EQ(TickSymbol(t), "EURUSD");
-    EXPECT_EQ(t.Bid, 1.5);
-    EXPECT_EQ(t.Ask, 2.0);
-    EXPECT_EQ(t.High, 2.5);
-    EXPECT_EQ(t.Low, 1.0);
-    EXPECT_EQ(t.Time, 0x12345678u);
+    EXPECT_EQ(+t.Bid, 1.5);
+    EXPECT_EQ(+t.Ask, 2.0);
+    EXPECT_EQ(+t.High, 2.5);
+    EXPECT_EQ(+t.Low, 1.0);
+    EXPECT_EQ(+t.Time, 0x12345678u);
     EXPECT_EQ(t.Direction, -1);
     char out[45];
     EncodeTickRec(t, out);

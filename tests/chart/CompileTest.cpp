@@ -40,6 +40,8 @@ TEST(Compile, FlatStatements)
         {"X=5", {"X=5"}},
         {"IF(C=O,1,0)", {"L_0_0:=C=O", "IF(L_0_0,1,0)"}},
         {"X:=-C", {"X:=-C"}},
+        {"X:(C)", {"X:C"}},
+        {"X:((MA(C,5))),COLORRED", {"@_0_0:=MA(C,5)", "@_0_1:=@_0_0", "X:@_0_1,COLORRED"}},
         {"A+", {"A+"}},
         {"x : ma( c , 5 ) , colorred", {"X:MA(C,5),COLORRED"}},
         {"X:=1;;Y:=2", {"X:=1"}},
@@ -99,6 +101,8 @@ TEST(Compile, KeepsTheOldProgramOnErrorAndShowsWhatThePartsShow)
     EXPECT_FALSE(gs.Compile("Y:FOO(C)"));
     EXPECT_FALSE(gs.Compile("Y:(C"));
     EXPECT_EQ(errors.Shown, (QStringList{"程序长度不能为空!", "第1行 函数:FOO 尚不支持!"}));
+    EXPECT_FALSE(gs.Compile("Y:FOO(C)")); // every compile reports its own error
+    EXPECT_EQ(errors.Shown.size(), 3);
     EXPECT_EQ(gs.Program, QStringList{"X:MA(C,3)"});
     EXPECT_TRUE(gs.Compile("* only a comment"));
     EXPECT_EQ(gs.Program, QStringList{"X:MA(C,3)"}); // no statement: nothing installed

@@ -71,7 +71,7 @@ TEST_F(RunFixture, OperatorsAndPrecedence)
         {"X:7/0", 0},        {"X:1|2", 3},       {"X:2&1", 0},      {"X:6&3", 2},       {"X:1|0&0", 0},
         {"X:3>2<1", 1},      {"X:5-3>1", 1},     {"X:2=2", 1},      {"X:2>=2", 1},      {"X:2<=1", 0},
         {"X:1+1=2", 1},      {"X:A+-2", -2},     {"X:1<-2", 0},     {"X:2^3", 8},       {"X:2^3+1", 16},
-        {"X:0-1.5|0", -1},    {"X:0-C", -10},     {"X=5+1", 6},      {"X:C*2+O", 29},    {"X:(C+O)/(C-O)", 19},
+        {"X:0-1.5|0", -1},    {"X:0-C", -10},     {"X=5+1", 6},      {"X:(C)", 10},      {"X:C*2+O", 29},    {"X:(C+O)/(C-O)", 19},
     };
     for (const Case& c : cases) {
         Gs.Constants.clear();
@@ -140,6 +140,33 @@ TEST_F(RunFixture, EachRunStartsFromEmptyResults)
         close->Values[size_t(i)] = open->Values[size_t(i)] - (i == 2 ? -1 : 1);
     EXPECT_EQ(Gs.Run(), Gs.Program.size());
     EXPECT_EQ(SeriesValues(Gs, "x"), (std::vector<double>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(RunFixture, ARunThatStopsEarlyLeavesNoOldValues)
+{
+    std::vector<float> dyna(101, 0.0f);
+    dyna[3] = 2;
+    Gs.DynaInfo = dyna;
+    ASSERT_TRUE(Gs.Compile("N:DYNAINFO(3);W:C+N"));
+    ASSERT_EQ(SeriesValues(Gs, "w").size(), 12u);
+    EXPECT_EQ(SeriesValues(Gs, "w")[0], 12.0);
+    Gs.DynaInfo = {};
+    EXPECT_EQ(Gs.Run(), 0);
+    EXPECT_EQ(SeriesValues(Gs, "w"), std::vector<double>(12, 0.0));
+}
+
+TEST_F(RunFixture, PriceSeriesCannotBeShadowedByAnAlias)
+{
+    // Otherwise C:=C+1 reads its own result on the next run and grows.
+    for (const char* f : {"C:=C+1", "close:=O", "V:V*2", "X:=1;H:=H*2"}) {
+        ASSERT_TRUE(Gs.Compile(f)) << f;
+        EXPECT_LT(Gs.Run(), Gs.Program.size()) << f;
+    }
+    TGS noHigh;
+    AddInput(noHigh, "close", {1, 2});
+    ASSERT_TRUE(noHigh.Compile("HIGH:=C*2"));
+    EXPECT_EQ(noHigh.Run(), 0); // HIGH stands for the close here
+    EXPECT_EQ(SeriesValues(Gs, "close")[0], 10.0);
 }
 
 TEST_F(RunFixture, TwoRunsGiveTheSameOutput)

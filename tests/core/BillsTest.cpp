@@ -2,6 +2,7 @@
 #include "UCustBills.h"
 #include "UCustomers.h"
 #include "UProducts.h"
+#include "UTextCodec.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -370,4 +371,44 @@ TEST(CustomerAccount, RecalcOnTickOnlyWhenAnOrderChanged)
     f.Customer.RecalcOnTick(t, false);
     EXPECT_TRUE(f.Customer.Recalculated);
     EXPECT_EQ(f.Customer.Equity, 10010);
+}
+
+TEST(CustomerAccount, FollowsTicksOfEverySymbol)
+{
+    TAccountFixture f;
+    TProducts products;
+    const char* symbols[] = { "EURUSD", "GBPUSD", "USDJPY", "黄金" }; // the last has no packed key
+    for (const char* s : symbols)
+        AddProduct(products, QString::fromUtf8(s), 1.0, 1.25);
+    f.Open.Products = f.Pending.Products = &products;
+    for (int i = 0; i < 12; ++i) {
+        TCustBillItem* b = f.Order(f.Open, QString::asprintf("B%02d", i), "c1");
+        b->Symbol = QString::fromUtf8(symbols[i % 4]);
+        b->itype = i % 2;
+        b->Amount = 1000 * (i + 1);
+        b->OpenPrice = 1.0;
+        b->dUnit = 0.0625;
+        b->Comm = -i;
+    }
+    f.Customer.RecalcAccount(false);
+    for (int step = 0; step < 40; ++step) {
+        TProductItem* p = products.GetItem(step % 4);
+        p->Bid += 0.0625;
+        p->Ask += 0.125;
+        const QByteArray sym = EncodeAnsi(p->Symbol);
+        bool changed = false;
+        const TTickRec t = MakeTick(sym, 0, 0);
+        f.Open.UpdateTick(t, changed);
+        ASSERT_TRUE(changed) << step;
+        f.Customer.RecalcOnTick(t, false);
+        double expected = f.Customer.Balance;
+        for (int i = 0; i < f.Open.Count(); ++i)
+            expected += f.Open.GetItem(i)->MTMpl + f.Open.GetItem(i)->Comm;
+        ASSERT_NEAR(f.Customer.Equity, expected, 1e-6) << step;
+    }
+    // A figure written in place is seen once the sums are invalidated.
+    f.Open.GetItem(0)->usedMrg = 700;
+    f.Open.InvalidateSums();
+    f.Customer.RecalcAccount(false);
+    EXPECT_EQ(f.Customer.usedMrg, 700);
 }

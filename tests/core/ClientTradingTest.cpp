@@ -484,20 +484,23 @@ TEST_F(ClientTradingTest, LateRepliesAreRoutedLikePushes)
     Server.Scenario.CodeDelayMs.insert(MsgGetCustomer, 200);
     Server.Scenario.CodeDelayMs.insert(MsgGetCompany, 200);
     Customer.Balance = 0;
+    Company.CompId = Account.CompId;
     QString msg;
     TSignalSpy customer(&Session, &TClientTrading::OnCustomerChange);
+    TSignalSpy company(&Session, &TClientTrading::OnCompanyChange);
+
+    // Both give up; the root company's reply comes back first.
+    TCompanyItem root;
+    EXPECT_FALSE(Session.GetCompany(QStringLiteral("root"), root, msg));
     EXPECT_FALSE(Session.GetCustomer(Account.CustId, Customer, msg));
     EXPECT_EQ(msg, QString::fromUtf8("网络连接无效或操作超时网络连接无效或操作超时"));
     ASSERT_TRUE(customer.wait(kWaitMs));
     EXPECT_EQ(Customer.Balance, 10000);
 
-    // The root company's late reply does not land in the customer's company.
-    Company.CompId = Account.CompId;
-    TSignalSpy company(&Session, &TClientTrading::OnCompanyChange);
-    TCompanyItem root;
-    EXPECT_FALSE(Session.GetCompany(QStringLiteral("root"), root, msg));
-    EXPECT_FALSE(company.wait(300));
+    // The root company's late reply did not land in the customer's company.
+    EXPECT_EQ(company.count(), 0);
     EXPECT_EQ(Company.CompId, Account.CompId);
+    EXPECT_EQ(Company.QtyList, QString());
     EXPECT_EQ(root.CompId, QString());
 }
 
@@ -535,6 +538,36 @@ TEST_F(ClientTradingTest, NoReloginBeforeTheFirstLogin)
     ASSERT_TRUE(reconnected);
     PushAndSettle(MsgNotify, {});
     EXPECT_EQ(Account.Relogins, 0);
+}
+
+TEST_F(ClientTradingTest, IdentifiersTravelAsRawBytes)
+{
+    QHash<quint16, QByteArray> seen;
+    for (quint16 code : { MsgGetCustomer, MsgGetCompany, MsgGetCompParams, MsgAccountRefresh, MsgCloseAll,
+             MsgClientReady }) {
+        const auto handler = Server.TradeHandlers.value(code);
+        Server.TradeHandlers.insert(code, [&seen, handler, code](TSimLink& link, const TSimRequest& r) {
+            seen.insert(code, r.Payload);
+            if (handler)
+                handler(link, r);
+        });
+    }
+    QString msg;
+    Session.GetCustomer(QStringLiteral("C1001"), Customer, msg);
+    Session.GetCompany(QString::fromUtf8("总部"), Company, msg);
+    Session.GetCompParams(QStringLiteral("D01"), CompParams, msg);
+    Session.RequestAccountRefresh(QStringLiteral("C1001"));
+    Session.SendCloseAll(QStringLiteral("C1001"));
+    Session.SendClientReady();
+    // Messages are handled in order: once this is answered the one-way ones are in.
+    Session.GetCustomer(QStringLiteral("C1001"), Customer, msg);
+    EXPECT_EQ(seen.value(MsgGetCustomer), QByteArray("C1001"));
+    EXPECT_EQ(seen.value(MsgGetCompany), QByteArray("\xD7\xDC\xB2\xBF")); // GBK
+    EXPECT_EQ(seen.value(MsgGetCompParams), QByteArray("D01"));
+    EXPECT_EQ(seen.value(MsgAccountRefresh), QByteArray("C1001"));
+    EXPECT_EQ(seen.value(MsgCloseAll), QByteArray("C1001"));
+    EXPECT_TRUE(seen.contains(MsgClientReady));
+    EXPECT_EQ(seen.value(MsgClientReady), QByteArray());
 }
 
 TEST_F(ClientTradingTest, SmallRequestsAndTheirTexts)
@@ -577,4 +610,17 @@ TEST_F(ClientTradingTest, SmallRequestsAndTheirTexts)
     ASSERT_TRUE(pend.wait(kWaitMs));
     EXPECT_EQ(PendBills.Count(), 1);
     EXPECT_EQ(OpenBills.Count(), 1);
+}
+
+TEST(ClientTradingText, ErrorTextUsesTheTableWhenThereIsOne)
+{
+    TClientTrading session;
+    EXPECT_EQ(session.ErrorText(30013, "fallback"), "fallback");
+    TSYSResources res;
+    session.Resources = &res;
+    EXPECT_EQ(session.ErrorText(30013, "fallback"), QString::fromUtf8("操作被拒绝."));
+    const int before = res.Count();
+    EXPECT_EQ(session.ErrorText(31999, "new text"), "new text");
+    EXPECT_EQ(res.Count(), before + 1);
+    EXPECT_EQ(res.GetResourceByNo("", 31999, "x"), "new text");
 }

@@ -204,7 +204,7 @@ TEST(DomainRecords, FieldDefsOfTheStatementTables)
     };
     for (const auto& c : cases) {
         TFieldDefs defs;
-        defs.Add("stale", TFieldType::Integer);
+        defs.Add("stale", TFieldType::Integer); // cleared first
         c.Build(defs);
         ASSERT_EQ(defs.Count(), c.Count) << c.First;
         EXPECT_EQ(defs.Items(0).Name, c.First);

@@ -1,4 +1,5 @@
 #pragma once
+#include "TestLog.h"
 // Helpers of the domain tests: hand-built wire bytes and ticks, and a
 // captured debug log.
 
@@ -70,15 +71,3 @@ inline TTickRec MakeTick(const QByteArray& Symbol, double Bid, double Ask)
     return t;
 }
 
-// Sends the debug log to a temporary file for the life of the object.
-class TLogCapture {
-public:
-    TLogCapture();
-    ~TLogCapture();
-    QStringList Lines() const;
-    int CountContaining(const QString& Text) const;
-
-private:
-    QTemporaryDir FDir;
-    QString FFile;
-};

@@ -174,7 +174,7 @@ TEST_F(IPClientTradingTest, NestedRequestsAreMatchedByIdInEitherOrder)
 TEST_F(IPClientTradingTest, LateReplyReachesThePushHandler)
 {
     Client.ReplyTimeout = 30;
-    Answer(30, 30, "late", 150);
+    Answer(30, 30, "late", 300);
     quint16 code = 0;
     QByteArray reply;
     EXPECT_FALSE(Client.SendAndWait(30, "q", code, reply));

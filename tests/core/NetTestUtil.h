@@ -1,4 +1,5 @@
 #pragma once
+#include "TestLog.h"
 #include "USysDebugLog.h"
 
 #include <QEventLoop>
@@ -32,18 +33,3 @@ inline void RunFor(int ms)
     loop.exec();
 }
 
-// Sends the debug log to a file of the test's own.
-class TLogCapture final
-{
-public:
-    TLogCapture() { SetDebugLogFileName(FDir.filePath(QStringLiteral("test.log"))); }
-    ~TLogCapture() { SetDebugLogFileName(QString()); }
-    QString Text() const
-    {
-        QFile f(FDir.filePath(QStringLiteral("test.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-private:
-    QTemporaryDir FDir;
-};

@@ -168,6 +168,13 @@ TEST(SYSResources, DamagedOrMissingFileKeepsWhatReads)
     res.SetFileName(dir.filePath("missing.lng"));
     res.LoadFromFile();
     EXPECT_EQ(res.Count(), kDefaultCount);
+
+    // A path that exists but cannot be read or written as a file fails quietly.
+    res.SetFileName(dir.path());
+    EXPECT_NO_THROW(EXPECT_FALSE(res.LoadFromFile()));
+    EXPECT_EQ(res.Count(), kDefaultCount);
+    res.SetFileName(dir.filePath("no/such/folder/English.lng"));
+    EXPECT_NO_THROW(EXPECT_FALSE(res.SaveToFile()));
 }
 
 TEST(SYSResources, SortIsOrdinalAndCaseSensitive)

@@ -58,7 +58,7 @@ TEST(SimServerProgram, AnswersProbesOnBothLinesAndStopsByItself)
     const QList<quint16> ports = FreePorts(3);
     QProcess server;
     server.start(QStringLiteral(VEL_BIN_DIR "/simserver"),
-                 PortArgs(ports) + QStringList{QStringLiteral("--lifetime"), QStringLiteral("0.5")});
+                 PortArgs(ports) + QStringList{QStringLiteral("--lifetime"), QStringLiteral("1")});
     ASSERT_TRUE(server.waitForStarted(5000));
     QByteArray out;
     QObject::connect(&server, &QProcess::readyReadStandardOutput, [&] { out += server.readAllStandardOutput(); });

@@ -83,11 +83,11 @@ TEST(TickContainer, KeepsTheLastThirtyTicks)
     ASSERT_TRUE(f.Feed.FindSymbol("eurusd", e));
     ASSERT_EQ(e->TickCount(), 30);
     const QList<TTickRec> ticks = e->Ticks();
-    EXPECT_EQ(ticks.first().Bid, 2); // the first was freed
-    EXPECT_EQ(ticks.last().Bid, 31);
+    EXPECT_EQ(+ticks.first().Bid, 2); // the first was freed
+    EXPECT_EQ(+ticks.last().Bid, 31);
     TTickRec last {};
     ASSERT_TRUE(f.Feed.GetLastTick("EURUSD", last));
-    EXPECT_EQ(last.Bid, 31);
+    EXPECT_EQ(+last.Bid, 31);
     e->ClearTicks();
     EXPECT_FALSE(e->GetLastTick(last));
 

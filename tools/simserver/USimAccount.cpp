@@ -34,6 +34,11 @@ QString TSimAccount::NextBillId()
     return QStringLiteral("B%1").arg(FNextBill++);
 }
 
+QString TSimAccount::NextCustId()
+{
+    return QStringLiteral("P%1").arg(FNextCust++);
+}
+
 void TSimAccount::FillCompanies()
 {
     Root.CompId = QStringLiteral("root");

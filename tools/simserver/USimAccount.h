@@ -42,6 +42,8 @@ public:
 
     // Next order number, "B" + a running number.
     QString NextBillId();
+    // Account name of the next registered practice customer.
+    QString NextCustId();
 
 private:
     void FillCompanies();
@@ -53,4 +55,5 @@ private:
     void FillMails();
 
     int FNextBill = 2001;
+    int FNextCust = 9001;
 };

@@ -211,7 +211,7 @@ void TTable::Register(TSimLink& link, const TSimRequest& r)
         return Error(link, r, 20100);
     if (c.FirstName.isEmpty() && c.LastName.isEmpty())
         return Error(link, r, 20101);
-    c.CustId = QStringLiteral("P%1").arg(9000 + A.Logins + A.Relogins);
+    c.CustId = A.NextCustId();
     c.password = QStringLiteral("123456");
     c.CompId = A.CompId;
     c.itype = 0;

@@ -248,14 +248,15 @@ void BM_HandWrittenReader(benchmark::State& state)
 BENCHMARK(BM_QMCollectionReadFromBuf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandWrittenReader)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratio can be printed.
+// Keeps each run's CPU time per iteration (steadier than wall time on a
+// shared machine) so the ratio can be printed.
 class TRatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                FTimes[r.run_name.function_name] = r.GetAdjustedRealTime();
+                FTimes[r.run_name.function_name] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> FTimes;

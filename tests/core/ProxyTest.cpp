@@ -115,3 +115,55 @@ TEST(Socks4Proxy, RefusedRequestIsAFailedConnect)
     EXPECT_EQ(events, 0);
     EXPECT_TRUE(log.Text().contains(QStringLiteral("SOCKS4 request refused")));
 }
+
+namespace {
+
+// An HTTP proxy that grants every CONNECT and then plays the server.
+class TFakeHttpProxy final
+{
+public:
+    TFakeHttpProxy()
+    {
+        FServer.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = FServer.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                Request += s->readAll();
+                if (!Request.contains("\r\n\r\n") || std::exchange(FAnswered, true))
+                    return;
+                QByteArray body;
+                PackFrameBody("through http", body);
+                s->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                s->write(body + "SendOK");
+            });
+        });
+    }
+    quint16 Port() const { return FServer.serverPort(); }
+    QByteArray Request;
+
+private:
+    QTcpServer FServer;
+    bool FAnswered = false;
+};
+
+} // namespace
+
+TEST(HttpProxy, ConnectGoesThroughTheTunnel)
+{
+    TFakeHttpProxy proxy;
+    TIPClientBase c;
+    c.RemoteHost = QStringLiteral("10.9.8.7");
+    c.RemotePort = 4791;
+    c.FirewallType = fwHttp;
+    c.FirewallHost = QStringLiteral("127.0.0.1");
+    c.FirewallPort = proxy.Port();
+    c.Compressed = true;
+    QList<QByteArray> got;
+    QObject::connect(&c, &TIPClientBase::OnRecvData,
+                     [&](TIPClientBase*, const QString&, const QByteArray& d, int) { got.append(d); });
+    c.SetConnected(true);
+    EXPECT_TRUE(c.IsConnected());
+    EXPECT_TRUE(proxy.Request.startsWith("CONNECT 10.9.8.7:4791 HTTP/1.")) << proxy.Request.constData();
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got.value(0), "through http");
+}
