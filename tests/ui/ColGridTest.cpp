@@ -1,0 +1,196 @@
+#include "UQMColGrid.h"
+#include "USYSResources.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records what the base hands to its derived grids.
+class TProbeGrid final : public TQMColGrid {
+public:
+    TProbeGrid() : TQMColGrid(nullptr, QStringLiteral("TProbeGrid")) { SetDataColCount(3); }
+
+    int16_t RowFlicker(int) override { return Flicker; }
+    void DataCellDblClick(int Row, int Col) override { Clicks.emplace_back(Row, Col); }
+    void DataRowChanged(int Row) override { Rows.push_back(Row); }
+
+    int16_t Flicker = 0;
+    std::vector<std::pair<int, int>> Clicks;
+    std::vector<int> Rows;
+};
+
+TCellStyle StyleOf(TQMColGrid& g, int ACol, int ARow)
+{
+    TCellStyle s { QColor(Qt::white), g.font(), QColor(Qt::black) };
+    g.GetCellColor(ACol, ARow, false, s);
+    return s;
+}
+
+} // namespace
+
+TEST(ColGrid, EmptyGridShowsOneBlankRow)
+{
+    TProbeGrid g;
+    EXPECT_EQ(g.DataRowCount(), 0);
+    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.GridModel()->rowCount(), 1);
+    EXPECT_EQ(g.ColCount(), 3);
+    EXPECT_TRUE(g.ReadOnly());
+    EXPECT_FALSE(g.GridModel()->flags(g.GridModel()->index(0, 0)).testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(g.ResClassId, "TProbeGrid");
+
+    g.SetDataRowCount(3);
+    g.SetDataCell(1, 2, "x");
+    EXPECT_EQ(g.RowCount(), 4);
+    EXPECT_EQ(g.GetDataCell(1, 2), "x");
+    g.SetDataCell(1, 3, "beyond"); // outside: ignored
+    EXPECT_EQ(g.GetDataCell(1, 3), "");
+
+    g.ClearData();
+    EXPECT_EQ(g.DataRowCount(), 0);
+    EXPECT_EQ(g.RowCount(), 2);
+    g.SetDataRowCount(1);
+    EXPECT_EQ(g.GetDataCell(1, 0), "");
+}
+
+TEST(ColGrid, DoubleClickReachesDataCellsOnly)
+{
+    struct Case {
+        int ARow, ACol;
+        bool Reaches;
+    };
+    const Case cases[] = { { 0, 0, false }, { 0, 2, false }, { 1, 0, true }, { 1, 2, true }, { 5, 1, true } };
+    for (const Case& c : cases) {
+        TProbeGrid g;
+        g.DblClickCell(&g, c.ARow, c.ACol);
+        ASSERT_EQ(g.Clicks.size(), c.Reaches ? 1u : 0u) << c.ARow << "," << c.ACol;
+        if (c.Reaches)
+            EXPECT_EQ(g.Clicks[0], std::make_pair(c.ARow - 1, c.ACol));
+    }
+}
+
+TEST(ColGrid, MouseDoubleClickOnBlankRowOfEmptyGrid)
+{
+    TProbeGrid g;
+    g.resize(300, 120);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    const QRect r = g.visualRect(g.GridModel()->index(0, 1));
+    QTest::mousePress(g.viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(g.Clicks.size(), 1u);
+    EXPECT_EQ(g.Clicks[0], std::make_pair(0, 1));
+}
+
+TEST(ColGrid, RowChangeOnlyForDataRows)
+{
+    TProbeGrid g;
+    g.setCurrentIndex(g.GridModel()->index(0, 0));
+    EXPECT_TRUE(g.Rows.empty()); // the blank row of an empty grid
+
+    g.SetDataRowCount(2);
+    g.setCurrentIndex(g.GridModel()->index(1, 0));
+    ASSERT_EQ(g.Rows.size(), 1u);
+    EXPECT_EQ(g.Rows[0], 1);
+
+    g.SelectDataRow(0); // silent
+    EXPECT_EQ(g.Rows.size(), 1u);
+    EXPECT_EQ(g.CurrentDataRow(), 0);
+}
+
+TEST(ColGrid, FlickerColoursOnlyWhenActiveOnMarkedColumns)
+{
+    TProbeGrid g;
+    g.SetDataRowCount(1);
+    g.SetFlickerCol(1, true);
+    g.Flicker = 1;
+    EXPECT_EQ(StyleOf(g, 1, 1).FontColor, QColor(Qt::black)); // not active
+
+    g.SetFlickerActive(true);
+    EXPECT_EQ(StyleOf(g, 1, 1).FontColor, ToQColor(g.FlickerUpColor()));
+    EXPECT_EQ(StyleOf(g, 0, 1).FontColor, QColor(Qt::black)); // unmarked column
+    EXPECT_EQ(StyleOf(g, 1, 0).FontColor, QColor(Qt::black)); // title row
+    g.Flicker = -1;
+    EXPECT_EQ(StyleOf(g, 1, 1).FontColor, ToQColor(255));
+    g.Flicker = 100;
+    EXPECT_EQ(StyleOf(g, 1, 1).FontColor, TQMColGrid::SysInactiveCaptionColor());
+    g.Flicker = 7;
+    EXPECT_EQ(StyleOf(g, 1, 1).FontColor, QColor(Qt::black));
+}
+
+TEST(ColGrid, BandsAlternateFromFirstDataRow)
+{
+    TProbeGrid g;
+    g.ApplyLook();
+    g.SetDataRowCount(3);
+    EXPECT_EQ(StyleOf(g, 0, 1).Brush, TQMColGrid::SysWindowColor());
+    EXPECT_EQ(StyleOf(g, 0, 2).Brush, QColor(238, 242, 245));
+    EXPECT_EQ(StyleOf(g, 0, 3).Brush, TQMColGrid::SysWindowColor());
+    EXPECT_EQ(g.FlickerUpColor(), 181u);
+    EXPECT_EQ(g.FlickerDownColor(), 32768u);
+    EXPECT_EQ(g.DefaultRowHeight(), 21);
+    EXPECT_EQ(g.TitleRowHeight(), 18);
+    EXPECT_EQ(g.Columns().Items(0).Font.pointSize(), 11);
+}
+
+TEST(ColGrid, TitleLookupAddsMissingKey)
+{
+    TProbeGrid g;
+    EXPECT_EQ(g.GetTitle(g.TitleKey(1), "Default"), "Default"); // no table yet
+    TSYSResources res;
+    g.Resources = &res;
+    EXPECT_EQ(g.TitleKey(2), "TProbeGrid_GridTitle(2)");
+    EXPECT_EQ(g.GetTitle(g.TitleKey(2), "Two"), "Two");
+    EXPECT_EQ(res.GetResource("TProbeGrid", "TProbeGrid_GridTitle(2)", "other"), "Two");
+    res.SetResource("", "Sell", true, "S");
+    EXPECT_EQ(g.GetWord("Sell", "卖出"), "S");
+}
+
+TEST(ColGrid, RepaintsAreReportedOncePerTurn)
+{
+    TProbeGrid g;
+    g.SetDataRowCount(3);
+    QSignalSpy spy(g.GridModel(), &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 10; ++i) {
+        g.SetDataCell(1, 1, QString::number(i));
+        g.RepaintCell(1, 1);
+        g.RepaintCell(2, 1);
+    }
+    EXPECT_EQ(spy.count(), 0);
+    QCoreApplication::sendPostedEvents(g.GridModel(), QEvent::MetaCall);
+    EXPECT_EQ(spy.count(), 2); // two distinct cells, each once
+    EXPECT_EQ(g.GridModel()->FlushCount(), 1);
+}
+
+TEST(ColGrid, FontSizeAndStylesReachEveryColumn)
+{
+    TProbeGrid g;
+    g.SetFontSize(14);
+    g.SetFontStyles(fsBold | fsItalic);
+    for (int c = 0; c < g.ColCount(); ++c) {
+        EXPECT_EQ(g.Columns().Items(c).Font.pointSize(), 14);
+        EXPECT_TRUE(g.Columns().Items(c).Font.bold());
+        EXPECT_TRUE(g.Columns().Items(c).Font.italic());
+    }
+}
+
+TEST(ColGrid, GridLinesInTheLookColour)
+{
+    TProbeGrid g;
+    g.LookDark();
+    g.SetBandsActive(true);
+    g.SetDataRowCount(3);
+    g.resize(300, 150);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    const QRect r = g.visualRect(g.GridModel()->index(0, 1));
+    const QImage img = g.viewport()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(r.center().x(), r.bottom() + 1), QColor(27, 27, 27));
+    EXPECT_EQ(img.pixelColor(r.center()), QColor(9, 9, 9)); // first band
+}
