@@ -1,6 +1,8 @@
 #include "UNewsViewer.h"
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QTextDocument>
 
 TNewsViewer::TNewsViewer(QWidget* Parent) : QTextBrowser(Parent)
 {
@@ -10,9 +12,19 @@ TNewsViewer::TNewsViewer(QWidget* Parent) : QTextBrowser(Parent)
     setSearchPaths({});
 }
 
-QVariant TNewsViewer::loadResource(int, const QUrl&)
+QVariant TNewsViewer::loadResource(int Type, const QUrl&)
 {
-    return {};
+    // An empty but valid answer: on a null one the document would read local
+    // files by itself.
+    switch (Type) {
+    case QTextDocument::ImageResource:
+        return QImage();
+    case QTextDocument::HtmlResource:
+    case QTextDocument::StyleSheetResource:
+        return QString();
+    default:
+        return QByteArray();
+    }
 }
 
 void TNewsViewer::mouseDoubleClickEvent(QMouseEvent* Event)

@@ -2,10 +2,13 @@
 
 #include "ToolsUtils.h"
 #include "UFormNewsDetail.h"
+#include "UIniFile.h"
 #include "UMarketGetThread.h"
 #include "USysDebugLog.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -89,7 +92,11 @@ std::optional<qint64> WallSeconds(const QDate& Date, const QTime& Time)
 // wall time like the other form.
 std::optional<qint64> Rfc822Seconds(const QString& Text)
 {
-    const QDateTime dt = QDateTime::fromString(Text, Qt::RFC2822Date);
+    // Qt reads numeric zones only; feeds often write the old names for UTC.
+    static const QRegularExpression utcName(QStringLiteral("\\s(GMT|UTC?|Z)$"), QRegularExpression::CaseInsensitiveOption);
+    QString text = Text;
+    text.replace(utcName, QStringLiteral(" +0000"));
+    const QDateTime dt = QDateTime::fromString(text, Qt::RFC2822Date);
     if (!dt.isValid())
         return std::nullopt;
     return WallSeconds(dt.date(), dt.time());
@@ -259,4 +266,22 @@ QString TQMRSSNewsGrid::FeedUrlFor(int Language, const QString& Host)
     const QLatin1String path = Language == 1 ? QLatin1String("/CHS/news/content/xml/rss.xml")
                                              : QLatin1String("/EN/news/content/xml/rss.xml");
     return QStringLiteral("http://") + Host + path;
+}
+
+QString TQMRSSNewsGrid::NewsHost(const QString& ConfigFile)
+{
+    if (!QFileInfo::exists(ConfigFile))
+        return kDefaultNewsHost;
+    const QString host =
+        TIniFile(ConfigFile).ReadString(QStringLiteral("Client"), QStringLiteral("NewsHost"), QString()).trimmed();
+    if (host.isEmpty())
+        return kDefaultNewsHost;
+    // Only a host and port: the path is ours.
+    const QUrl probe(QStringLiteral("http://") + host + QLatin1Char('/'), QUrl::StrictMode);
+    if (!probe.isValid() || probe.host().isEmpty() || probe.path() != u"/" || !probe.userInfo().isEmpty()
+        || probe.hasQuery() || probe.hasFragment()) {
+        DebugLog(QStringLiteral("NewsHost not a host name: ") + host);
+        return kDefaultNewsHost;
+    }
+    return host;
 }

@@ -59,6 +59,10 @@ public:
     static QString SplitFirst(QString& S, const QString& Sep);
     // The feed address for the text table's language on Host.
     static QString FeedUrlFor(int Language, const QString& Host);
+    // The news server: "NewsHost" of the "Client" section of ConfigFile
+    // (a host name, with a port if needed), else the built-in one.
+    static QString NewsHost(const QString& ConfigFile);
+    static inline const QString kDefaultNewsHost = QStringLiteral("news.velquor.com");
 
     static constexpr int kFeedTimeoutMs = 15000;
 
