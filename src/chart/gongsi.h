@@ -11,7 +11,9 @@
 #include "TSeriesList.h"
 #include "Tbian.h"
 #include "XXLine.h"
+#include "UColor.h"
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,9 @@ struct TOperand {
     double C = 0;
     double At(int i) const { return P ? P[i] : C; }
 };
+
+class TCanvas;
+struct TGsPaint;
 
 class TGS final {
 public:
@@ -107,6 +112,38 @@ public:
     // Upper bound of compiled statements per program.
     static constexpr int MaxProgramSize = 10000;
 
+    // ---- Painting (GsPaint.cpp, GsFigures.cpp) ----
+    // Input series fed by the chart control and the indicator dialogs.
+    Tbian* SetSeries(const QString& name, const double* values, int count);
+    Tbian* PutValue(const QString& name, bool newBar, double value);
+    // Paints the window into the canvas; its brush colour is the background.
+    void PaintWindow(TCanvas& canvas, int firstBar, double barWidth, int crossX, int crossY);
+    void ApplyLineAttrs(TCanvas& canvas, const QString& attrs) const;
+    void ScaleFormat(int width, double max, double& divisor, QString& fmt) const;
+    void DrawBarBody(TCanvas& canvas, int left, int top, int right, int bottom, TColor color) const;
+    static void DrawSmoothLine(TCanvas& canvas, int x1, int y1, int x2, int y2, TColor color);
+
+    bool ShowCursor = false;
+    bool IsTimeSharing = true;
+    bool IsPriceWindow = false;
+    bool SmoothLines = false;
+    uint8_t KStyle = 0; // 0 candles, 1 bars with open and close ticks
+    bool ShowBar3d = true;
+    bool ShowHighLow = true;
+    TColor LineColor = 0x000080;
+    uint8_t Period = 11;
+    bool Focused = false;
+    bool ShowDrawings = true;
+
+    // Left over by the last paint for the chart control. PlotRect holds the
+    // corner coordinates: left(), top(), right(), bottom() are the edges.
+    QRect PlotRect;
+    float PaintedBarWidth = 0;
+    int PaintedLeftBar = 0;
+    int CrossBar = 0;
+    float CrossValue = float(NoValue);
+    float RangeMax = 0, RangeMin = 0;
+
 private:
     enum class TDerived : uint8_t { DateToDay, Year, Month, Day, Week, Hour, Minute, FromOpen };
 
@@ -134,6 +171,18 @@ private:
     bool StepsValid = false;
     uint32_t RunStamp = 0;
     QString LastShownError;
+
+    // Painting steps (GsPaint.cpp) and figures (GsFigures.cpp)
+    void PaintTitle(TGsPaint& g);
+    void PaintScaleArea(TGsPaint& g);
+    bool ComputeRange(TGsPaint& g);
+    void PaintGrid(TGsPaint& g);
+    void PaintCandlesOrDots(TGsPaint& g);
+    void PaintLastClose(TGsPaint& g);
+    void PaintRecords(TGsPaint& g);
+    void PaintTitleValue(TGsPaint& g, const QString& arg);
+    void NotePaintMessage(const QString& text);
+    QString LastPaintMessage;
 };
 
 // Name of the first hidden statement NAME:=Expression of the program whose

@@ -1,6 +1,7 @@
 // The local simulated dealing server, for running the terminal and the
 // integration scripts without an operator's servers.
 #include "USimAccount.h"
+#include "USimFullAccount.h"
 #include "USimServer.h"
 #include "USimTicks.h"
 #include "USimTradeTable.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("scenario"), QStringLiteral("Comma-separated: normal, delay[=ms], drop, cut[=bytes], "
                                                             "coalesce[=ms], close[=requests]."),
                  QStringLiteral("name"), QStringLiteral("normal")});
+    p.addOption({QStringLiteral("account"), QStringLiteral("small, or full: 200 products, 1000 open and 200 pending orders."),
+                 QStringLiteral("size"), QStringLiteral("small")});
     p.process(app);
 
     quint16 ports[TSimServer::ServiceCount] = {};
@@ -59,6 +62,13 @@ int main(int argc, char** argv)
         return 2;
     }
     TSimAccount account;
+    const QString size = p.value(QStringLiteral("account"));
+    if (size == QLatin1String("full")) {
+        TSimFullAccount::Fill(account, 200, 1000, 200);
+    } else if (size != QLatin1String("small")) {
+        std::fprintf(stderr, "simserver: account must be small or full\n");
+        return 2;
+    }
     TSimTradeTable::Install(server, account);
     for (int s = 0; s < TSimServer::ServiceCount; ++s) {
         if (!server.Listen(TSimServer::TService(s), ports[s])) {
