@@ -1,4 +1,5 @@
 #include "SimSession.h"
+#include "UIPClientTrading.h"
 #include "UOrderPendDlg.h"
 #include "UOrderSellDlg.h"
 #include "UPriceSpinEdit.h"
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -200,4 +202,56 @@ TEST_F(OrderModifyServerTest, RejectedPendingRequestsShowTheirErrorTexts)
         (QStringList { QStringLiteral("无效的订单，操作失败."), QStringLiteral("无效的订单号，订单已经被取消或生效.") }));
     EXPECT_TRUE(d.btnOk2->isEnabled());
     EXPECT_TRUE(d.RzButton1->isEnabled());
+}
+
+TEST_F(OrderModifyServerTest, RequestButtonsAreDisabledWhileTheReplyIsAwaited)
+{
+    S.Record(MsgModifyOrder, false);
+    S.Record(MsgCancelPendOrder, false);
+    S.Session.Client()->ReplyTimeout = 100;
+    ListedPosition(QStringLiteral("B2001"));
+    ListedPending(QStringLiteral("P300"), true);
+    TfrmOrderSellDlg sell(S.Context, nullptr);
+    TfrmOrderPendDlg pend(S.Context, nullptr);
+    ASSERT_TRUE(sell.PrepareStopLimit(QStringLiteral("B2001")));
+    ASSERT_TRUE(pend.PrepareOrder(QStringLiteral("P300")));
+    QStringList during;
+    auto look = [&] {
+        QTimer::singleShot(20, [&] {
+            during << QStringLiteral("%1%2%3").arg(int(sell.btnOk2->isEnabled())).arg(int(pend.btnOk2->isEnabled()))
+                          .arg(int(pend.RzButton1->isEnabled()));
+        });
+    };
+    look();
+    sell.chbStop2->click();
+    sell.btnOk2->click();
+    look();
+    pend.btnOk2->click();
+    look();
+    pend.RzButton1->click();
+    EXPECT_EQ(during, (QStringList { QStringLiteral("011"), QStringLiteral("100"), QStringLiteral("100") }));
+    // Each timed out with the session's text, and the buttons are back.
+    EXPECT_EQ(S.Prompt.Infos.size(), 3);
+    EXPECT_TRUE(sell.btnOk2->isEnabled());
+    EXPECT_TRUE(pend.btnOk2->isEnabled());
+    EXPECT_TRUE(pend.RzButton1->isEnabled());
+}
+
+TEST_F(OrderModifyServerTest, AbandonedWaitLeavesNoRegistrationForALateReceipt)
+{
+    S.Record(MsgCloseOrder, false);
+    ListedPosition(QStringLiteral("B2001"));
+    TfrmOrderSellDlg d(S.Context, nullptr);
+    Watch(d);
+    ASSERT_TRUE(d.PrepareClose(QStringLiteral("B2001")));
+    d.btnOK->click();
+    ASSERT_EQ(d.CurrentPage(), TfrmOrderSellDlg::pgWaiting);
+    S.Prompt.Answer = false;
+    d.RzButton4->click();
+    EXPECT_EQ(Finished, -1);
+    S.Prompt.Answer = true;
+    d.RzButton4->click();
+    EXPECT_EQ(S.Prompt.Questions.size(), 2);
+    EXPECT_EQ(Finished, QDialog::Rejected);
+    EXPECT_EQ(S.Session.ActiveOrderDialog(), nullptr);
 }
