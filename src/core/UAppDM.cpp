@@ -1,5 +1,7 @@
 #include "UAppDM.h"
 
+#include "UStatements.h"
+
 #include "ToolsUtils.h"
 #include "UClientConfig.h"
 #include "UClientTrading.h"
@@ -574,4 +576,31 @@ bool TAppDM::PrepareRegistration(QString& msg)
         return false;
     }
     return true;
+}
+
+TStatementAccount TAppDM::StatementAccount() const
+{
+    TStatementAccount a;
+    a.RootCompany = RootCompany.get();
+    a.Customer = Customer.get();
+    a.OpenBills = OpenBills.get();
+    a.PendBills = PendBills.get();
+    a.Products = Products.get();
+    return a;
+}
+
+void TAppDM::ShowCustomerStatement(double fromDate, double toDate)
+{
+    if (!Trading || !FStatementView)
+        return;
+    TSessionStatementQueries<TClientTrading> queries(*Trading);
+    TStatementBuilder(queries, StatementAccount()).ShowCustomerStatement(fromDate, toDate, *FStatementView, DesignMode);
+}
+
+void TAppDM::ShowActivityStatement(double fromDate, double toDate)
+{
+    if (!Trading || !FStatementView)
+        return;
+    TSessionStatementQueries<TClientTrading> queries(*Trading);
+    TStatementBuilder(queries, StatementAccount()).ShowActivityStatement(fromDate, toDate, *FStatementView, DesignMode);
 }

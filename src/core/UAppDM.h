@@ -9,6 +9,8 @@
 class ILoginLink;
 class TClientConfig;
 class TClientTrading;
+class TStatementView;
+struct TStatementAccount;
 class TCompanyItem;
 class TCompParams;
 class TCustBills;
@@ -98,6 +100,12 @@ public:
         const TStepEvent& onProgress = {});
     bool PrepareRegistration(QString& msg);
 
+    // Account statements over [FromDate, ToDate]: the preview, or the
+    // designer in design mode, through the view the program installs.
+    void ShowCustomerStatement(double fromDate, double toDate);
+    void ShowActivityStatement(double fromDate, double toDate);
+    void SetStatementView(TStatementView* view) { FStatementView = view; }
+
     // Replaces the network side of the login (not owned; null: the session).
     void SetLoginLink(ILoginLink* link) { FLoginLink = link; }
 
@@ -132,8 +140,11 @@ private:
 
     QString ErrorText(int code, const char* defaultUtf8) const;
 
+    TStatementAccount StatementAccount() const;
+
     QString FAppDir;
     ILoginLink* FLoginLink = nullptr;
+    TStatementView* FStatementView = nullptr;
     std::unique_ptr<ILoginLink> FSessionLink;
 };
 

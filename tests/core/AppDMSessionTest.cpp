@@ -1,6 +1,7 @@
 // Login, account load and a first order against the simulated server, whose
 // two lines are 127.0.0.1 (A) and 127.0.0.2 (B) on the same port.
 #include "AppDMTestUtil.h"
+#include "UStatements.h"
 #include "UClientConfig.h"
 #include "UClientTrading.h"
 #include "UCompanys.h"
@@ -272,3 +273,44 @@ TEST_F(AppDMSessionTest, RegistrationConnectsToServerOneOrSaysWhyNot)
 }
 
 } // namespace
+
+namespace {
+
+class TRecordingView final : public TStatementView {
+public:
+    void ShowStatement(TStatementData& Data, bool Design) override
+    {
+        Names << Data.ReportName;
+        QStringList sources;
+        for (const TStatementSource& s : Data.Sources)
+            sources << s.Name;
+        Sources << sources.join(',');
+        Failed += Data.FailedSources().size();
+        DesignSeen = Design;
+    }
+    QStringList Names, Sources;
+    int Failed = 0;
+    bool DesignSeen = true;
+};
+
+} // namespace
+
+TEST_F(AppDMSessionTest, StatementsAreBuiltFromTheLoggedInAccount)
+{
+    Distribution();
+    TAppDM& dm = Create();
+    TRecordingView view;
+    dm.ShowCustomerStatement(0, 1); // no view yet: nothing happens
+    dm.SetStatementView(&view);
+    int line = 0, server = 0;
+    QString msg;
+    ASSERT_TRUE(Login(dm, TAppDM::atPractice, line, server, msg));
+    ASSERT_TRUE(dm.LoadAccountData(msg)) << msg.toStdString();
+    dm.ShowCustomerStatement(0, 100000);
+    dm.ShowActivityStatement(0, 100000);
+    EXPECT_EQ(view.Names, (QStringList { "kvx_RptCustSingle", "kvx_RptCustTrade" }));
+    EXPECT_EQ(view.Sources.value(0), "DBCompany,DBCustomer,DBFundSummary,DBHistoryList,DBCustBills,DBCustPendBills");
+    EXPECT_EQ(view.Sources.value(1), "DBCompany,DBCustomer,DBFundSummary,DBFundList");
+    EXPECT_EQ(view.Failed, 0);
+    EXPECT_FALSE(view.DesignSeen);
+}
