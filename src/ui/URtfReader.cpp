@@ -259,7 +259,10 @@ bool TRtfParser::HandleWord(const QByteArray& word, bool hasParam, qint64 param)
     if (SkipFallback()) return true;
     if (word == "u") {
         if (!hasParam) return true;
-        TextChars(QString(QChar(char16_t(param < 0 ? param + 65536 : param))));
+        // A signed 16-bit unit; anything beyond is no character.
+        const bool unit = param >= -32768 && param <= 65535;
+        TextChars(QString(
+            unit ? QChar(char16_t(param < 0 ? param + 65536 : param)) : QChar(QChar::ReplacementCharacter)));
         FSkipChars = FState.Uc;
         return true;
     }

@@ -7,6 +7,7 @@
 #include "UCustRegister.h"
 #include "USYSResources.h"
 #include "USoftDistribution.h"
+#include "USysDebugLog.h"
 #include "UWarningDlg.h"
 #include "UWidgetTranslatableForm.h"
 
@@ -26,6 +27,8 @@
 #include <QScreen>
 #include <QValidator>
 #include <QWindow>
+
+#include <exception>
 
 namespace
 {
@@ -74,6 +77,8 @@ QPixmap DefaultBackground()
     g.setColorAt(0.38, QColor(236, 240, 246));
     g.setColorAt(1, QColor(210, 220, 234));
     p.fillRect(pm.rect(), g);
+    // A dark foot under the white home-page link.
+    p.fillRect(QRect(0, kHeight - 38, kWidth, 38), QColor(1, 52, 90));
     return pm;
 }
 
@@ -393,6 +398,18 @@ bool TfrmLoginX::CheckProxyPort(int& port)
 }
 
 void TfrmLoginX::BitBtn4Click()
+{
+    // A button handler: nothing may escape into the event loop.
+    try {
+        DoLogin();
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("TfrmLoginX.BitBtn4Click: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        DebugLog(QStringLiteral("TfrmLoginX.BitBtn4Click: unknown exception"));
+    }
+}
+
+void TfrmLoginX::DoLogin()
 {
     Paint(Label10, FNormalColor);
     Paint(lblConfirm, FNormalColor);

@@ -89,6 +89,7 @@ private:
 
     QString AppFile(const QString& name) const;
     void Paint(QLabel* label, const QColor& color);
+    void DoLogin();
     bool CheckProxyPort(int& port);
     void SaveChoices(const QString& user, int lineNo, int serverNo);
     bool DefaultLogin(const QString& user, const QString& password, uint8_t accountType, int& lineNo,

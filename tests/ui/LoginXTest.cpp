@@ -3,7 +3,9 @@
 // and the drag area. The network is a script (LoginFixture).
 #include "LoginFixture.h"
 #include "UColor.h"
+#include "UCustRegister.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -11,6 +13,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
 
 namespace
 {
@@ -410,6 +416,41 @@ TEST_F(LoginXTest, DragAreaIsTheTopExceptTheClosePicture)
         EXPECT_EQ(FWindow->WMNCHitTest(c.At), c.Code) << c.At.x() << "," << c.At.y();
 }
 
+TEST_F(LoginXTest, DraggingTheTopMovesTheWindowButNotOverTheClosePicture)
+{
+    WriteDistribution();
+    CreateWindow();
+    FWindow->move(100, 100);
+    FWindow->show();
+    QWidget* picture = Label("Image1"); // presses on the background reach the window
+    const QPoint start = FWindow->pos();
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseMove(picture, QPoint(80, 70));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(80, 70));
+    EXPECT_EQ(FWindow->pos(), start + QPoint(30, 20));
+    const QPoint moved = FWindow->pos();
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(50, 200)); // below the drag area
+    QTest::mouseMove(picture, QPoint(90, 230));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(90, 230));
+    QWidget* close = Label("Image2");
+    QTest::mousePress(close, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseMove(picture, QPoint(120, 60));
+    EXPECT_EQ(FWindow->pos(), moved);
+    FWindow->hide();
+}
+
+TEST_F(LoginXTest, ExceptionOfTheLoginStaysInTheHandler)
+{
+    WriteDistribution();
+    Ready();
+    FWindow->LoginCall = [](const QString&, const QString&, uint8_t, int&, int&, QString&) -> bool {
+        throw std::runtime_error("broken");
+    };
+    EXPECT_NO_THROW(Press());
+    EXPECT_TRUE(Find<QPushButton>("BitBtn4")->isEnabled());
+    EXPECT_NE(FWindow->result(), QDialog::Accepted);
+}
+
 TEST_F(LoginXTest, ClosePictureCancels)
 {
     WriteDistribution();
@@ -444,6 +485,26 @@ TEST_F(LoginXTest, RegistrationFollowsTheDistributionRecord)
     FWindow->Label4Click();
     EXPECT_EQ(Prompt.Urls, QStringList { "https://www.example.com/open" });
     EXPECT_EQ(forms, 0);
+}
+
+TEST_F(LoginXTest, RegistrationFormRunsOwnedByTheWindow)
+{
+    WriteDistribution();
+    CreateWindow([](TClientConfig& cfg) { cfg.LastUserType = 1; });
+    QWidget* owner = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TfrmCustRegister*>(QApplication::activeModalWidget())) {
+            owner = form->parentWidget();
+            form->close();
+        }
+    });
+    closer.start(5);
+    FWindow->Label4Click();
+    closer.stop();
+    EXPECT_EQ(owner, FWindow.get());
+    EXPECT_EQ(Combo("cmbtype")->currentIndex(), 1); // closed without an account
+    EXPECT_TRUE(FWindow->findChildren<TfrmCustRegister*>().isEmpty());
 }
 
 TEST_F(LoginXTest, NewPracticeAccountFillsUserAndPassword)

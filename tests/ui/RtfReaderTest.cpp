@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 
@@ -51,6 +53,7 @@ TEST(RtfReaderTest, TextOfWellFormedFiles)
         { "two fallback bytes", "{\\rtf1\\uc2 \\u20013\\'d6\\'d0!}", QString::fromUtf8("中!") },
         { "no fallback", "{\\rtf1\\uc0 \\u65?}", "A?" },
         { "negative unicode", "{\\rtf1 \\u-200?}", QString(QChar(0xFF38)) },
+        { "unicode beyond 16 bits", "{\\rtf1 \\u70000?}", QString(QChar(QChar::ReplacementCharacter)) },
         { "fallback ends with its group", "{\\rtf1\\uc3 {\\u65 x}y}", "Ay" },
         { "skipped tables and destinations",
             "{\\rtf1{\\fonttbl{\\f0 SimSun;}}{\\colortbl;\\red0\\green0\\blue0;}{\\stylesheet{\\s0 Normal;}}"
@@ -155,5 +158,23 @@ TEST(RtfReaderTest, EveryTruncationOfAFileFallsBackToText)
         EXPECT_FALSE(TRtfReader::Read(cut, doc)) << len;
         TRtfReader::Load(cut, doc);
         EXPECT_EQ(doc.toPlainText(), QTextDocument(DecodeAnsi(cut)).toPlainText()) << len;
+    }
+}
+
+TEST(RtfReaderTest, RandomBytesAfterTheHeadNeverBreakTheReader)
+{
+    // Fixed seed: the same inputs every run.
+    std::mt19937 random(1234);
+    const char alphabet[] = "{}\\'*abu09- \r\nfx";
+    for (int round = 0; round < 500; ++round) {
+        QByteArray rtf = "{\\rtf1 ";
+        const int len = int(random() % 200);
+        for (int i = 0; i < len; ++i)
+            rtf += (random() % 4 == 0) ? char(random() % 256) : alphabet[random() % (sizeof(alphabet) - 1)];
+        QTextDocument read, loaded;
+        const bool ok = TRtfReader::Read(rtf, read);
+        TRtfReader::Load(rtf, loaded);
+        const QString expected = ok ? read.toPlainText() : QTextDocument(DecodeAnsi(rtf)).toPlainText();
+        EXPECT_EQ(loaded.toPlainText(), expected) << round;
     }
 }
