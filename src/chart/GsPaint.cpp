@@ -373,9 +373,9 @@ void TGS::PaintLastClose(TGsPaint& g)
 
 void TGS::PaintRecords(TGsPaint& g)
 {
-    // Copy: a figure never changes the list, but the records outlive no paint.
-    const QStringList records = Outputs;
-    for (const QString& rec : records) {
+    // Figures look series up (which may add derived results) but never
+    // change the drawing list.
+    for (const QString& rec : std::as_const(Outputs)) {
         TCanvas& c = g.C;
         c.PenStyle = TPenStyle::Solid;
         c.PenWidth = 1;

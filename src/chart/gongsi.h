@@ -13,7 +13,6 @@
 #include "XXLine.h"
 #include "UColor.h"
 
-#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>

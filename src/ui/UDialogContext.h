@@ -3,6 +3,7 @@
 
 #include <functional>
 
+class TAppDM;
 class TClientTrading;
 class TCompanyItem;
 class TCustomerItem;
@@ -23,4 +24,9 @@ struct TDialogContext final {
     TSYSParams* SYSParams = nullptr;
     // Connects the session to the registration server; false with a message.
     std::function<bool(QString& msg)> PrepareRegistration;
+
+    // The objects of a data module (the program's own by default); empty
+    // without one.
+    static TDialogContext FromAppDM(TAppDM* dm);
+    static TDialogContext FromAppDM();
 };

@@ -242,3 +242,20 @@ TEST_F(FigureFixture, CloseDotsWithoutTheOtherPrices)
     gs.PaintWindow(C, 0, 1, -1, -1);
     EXPECT_EQ(Count(0xFFFF00, 55, 60, 20) + Count(0x0000FF, 55, 60, 20), 0);
 }
+
+TEST_F(FigureFixture, BarStyleDrawsTicksInsteadOfBodies)
+{
+    Gs.IsPriceWindow = true;
+    Gs.ShowBar3d = false;
+    Gs.ShowHighLow = false;
+    const QStringList candles{"drawkline=high,low,open,close"};
+    // Bar 10 falls (16 -> 14), away from the high and low markers: a filled cyan body as a candle.
+    PaintRecords(candles);
+    EXPECT_GT(Count(0xFFFF00, X(10) + 1, X(10) + 2, 20), 3);
+    Gs.KStyle = 1;
+    PaintRecords(candles);
+    // As a bar: one row of the close tick on the left, the open tick on the right.
+    EXPECT_EQ(Count(0xFFFF00, X(10) + 1, X(10) + 2, 20), 1);
+    EXPECT_EQ(Count(0xFFFF00, X(10) + 6, X(10) + 7, 20), 1);
+    EXPECT_GT(Count(0xFFFF00, X(10) + 4, X(10) + 5, 20), 3); // the wick
+}

@@ -1,6 +1,7 @@
 // The local simulated dealing server, for running the terminal and the
 // integration scripts without an operator's servers.
 #include "USimAccount.h"
+#include "USimChartHistory.h"
 #include "USimFullAccount.h"
 #include "USimServer.h"
 #include "USimTicks.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv)
         return 2;
     }
     TSimTradeTable::Install(server, account);
+    TSimChartHistory history;
+    history.Install(server);
+    history.SetPricesFrom(account.Products);
     for (int s = 0; s < TSimServer::ServiceCount; ++s) {
         if (!server.Listen(TSimServer::TService(s), ports[s])) {
             std::fprintf(stderr, "simserver: cannot listen on port %u\n", unsigned(ports[s]));
