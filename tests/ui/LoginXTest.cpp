@@ -467,6 +467,18 @@ TEST_F(LoginXTest, HomePageOpensTheOperatorsAddress)
     CreateWindow();
     FWindow->lblHomePageClick();
     EXPECT_EQ(Prompt.Urls, QStringList { "http://www.example.com" });
+    FWindow.reset();
+    FDM.reset();
+
+    // Only http and https leave the program.
+    WriteDistribution([](TSoftDistribution& d) {
+        d.CompHomepage = "httpx://www.example.com", d.UserRegType = 1, d.UserRegUrl = "httpfile:/etc/passwd";
+    });
+    CreateWindow();
+    Prompt.Urls.clear();
+    FWindow->lblHomePageClick();
+    FWindow->Label4Click();
+    EXPECT_TRUE(Prompt.Urls.isEmpty());
 }
 
 TEST_F(LoginXTest, RegistrationFollowsTheDistributionRecord)
