@@ -158,6 +158,8 @@ void TfrmExplorer::BuildLayout(const TChartPanelFactory& charts)
     bl->setContentsMargins(4, 2, 4, 2);
     sButton2 = new QPushButton(bottom);
     sButton2->setObjectName(QStringLiteral("sButton2"));
+    if (auto* refresh = findChild<QAction*>(QStringLiteral("actAccountRefresh")))
+        sButton2->setText(refresh->text());
     lblCustInfo = new QLabel(bottom);
     lblCustInfo->setObjectName(QStringLiteral("lblCustInfo"));
     lblCustInfo->setTextFormat(Qt::RichText);
