@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -443,6 +444,11 @@ void TfrmExplorer::TickUpdate(TTickUpdateObserver*, const TTickRec* Tick)
 {
     if (!Tick)
         return;
+    const bool timed = bool(OnTickTimed);
+    TTickStageTimes times;
+    QElapsedTimer clock;
+    if (timed)
+        clock.start();
     const QString symbol = TickSymbol(*Tick);
     TProductItem* product = nullptr;
     if (FDM.Products && !FDM.Products->FindBySymbol(symbol, product))
@@ -450,18 +456,27 @@ void TfrmExplorer::TickUpdate(TTickUpdateObserver*, const TTickRec* Tick)
     RateGrid->ShowTick(*Tick);
     if (FRefTabShown)
         RefRateGrid->ShowTick(*Tick);
+    if (timed)
+        times.Boards = clock.nsecsElapsed();
     const double a = product ? NumberOr0(product->reserved_3) : 0.0;
     const double b = product ? NumberOr0(product->reserved_4) : 0.0;
     ChartMng->UpdateTick(*Tick, a, b);
+    if (timed)
+        times.Charts = clock.nsecsElapsed() - times.Boards;
     const bool openChanged = FDM.OpenBills && FDM.OpenBills->BillsChanged;
     const bool pendChanged = FDM.PendBills && FDM.PendBills->BillsChanged;
-    if (!openChanged && !pendChanged)
-        return;
-    if (FDM.Customer)
-        FDM.Customer->RecalcOnTick(*Tick, false);
-    OrderGrid->ShowTick(*Tick);
-    AccountGrid->RefreshValues();
-    UpdateStatusLine();
+    if (openChanged || pendChanged) {
+        if (FDM.Customer)
+            FDM.Customer->RecalcOnTick(*Tick, false);
+        OrderGrid->ShowTick(*Tick);
+        AccountGrid->RefreshValues();
+        UpdateStatusLine();
+        times.OrdersMoved = true;
+        if (timed)
+            times.Account = clock.nsecsElapsed() - times.Boards - times.Charts;
+    }
+    if (timed)
+        OnTickTimed(times);
 }
 
 // ---- status line

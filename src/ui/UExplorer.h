@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -117,6 +118,13 @@ public:
     void BillSelected(QObject* Sender, const QString& BillId, const QString& sType);
     void BillStopLimit(QObject* Sender, const QString& BillId, int Atptype);
     void BillPendView(QObject* Sender, const QString& BillId);
+
+    // Nanoseconds of one tick's stages; reported only while OnTickTimed is set.
+    struct TTickStageTimes {
+        qint64 Boards = 0, Charts = 0, Account = 0;
+        bool OrdersMoved = false;
+    };
+    std::function<void(const TTickStageTimes&)> OnTickTimed;
 
     // Counts of the trade handlers reached (the dialogs are not built here).
     int TradeRequests = 0;
