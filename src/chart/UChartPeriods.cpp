@@ -93,6 +93,14 @@ uint32_t ChartBucketStart(int period, uint32_t tickTime)
     }
 }
 
+int ChartPeriodOrdinal(int period)
+{
+    static constexpr int Periods[] = {1, 5, 10, 15, 30, 60, 240, 1440, 10080, 43200, 0};
+    constexpr int HalfHour = 4;
+    const auto it = std::find(std::begin(Periods), std::end(Periods), period);
+    return it == std::end(Periods) ? HalfHour : int(it - std::begin(Periods));
+}
+
 QString ChartPeriodCode(int period)
 {
     switch (period) {

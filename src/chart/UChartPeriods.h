@@ -17,6 +17,9 @@ bool ChartSameBucket(int period, uint32_t barTime, uint32_t tickTime, int tradeD
 // The time of the bar a tick at TickTime opens.
 uint32_t ChartBucketStart(int period, uint32_t tickTime);
 
+// The chart control's period member for a bar period: its position in
+// 1, 5, 10, 15, 30, 60, 240, 1440, 10080, 43200, 0; any other gives 30 minutes.
+int ChartPeriodOrdinal(int period);
 // "M1" ... "MN"; empty for a period without a code.
 QString ChartPeriodCode(int period);
 // The bar time as YYYYMMDD and as hhnn (09:30 gives 930).

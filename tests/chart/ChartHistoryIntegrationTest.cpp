@@ -60,6 +60,9 @@ TEST_F(ChartHistoryIntegrationTest, LoadsGeneratedBarsAndSendsTheRequestBytes)
     for (int i = 1; i < C.Count(); ++i)
         ASSERT_LT(C.GetBar(i - 1)->Time, C.GetBar(i)->Time);
     EXPECT_EQ(C.LastBar()->Time, WallTime(2026, 12, 18, 10, 0));
+    EXPECT_EQ(C.LastBar()->Close, 1.08);
+    for (const TChartData& b : C.Bars())
+        ASSERT_TRUE(b.Low <= std::min(b.Open, b.Close) && b.High >= std::max(b.Open, b.Close));
 
     // The live tick of the newest bar's half hour lands in it.
     C.UpdateTick(MakeTick(QStringLiteral("EURUSD"), WallTime(2026, 12, 18, 10, 8), 9.5), 0, 0);

@@ -70,6 +70,11 @@ TEST(ChartPeriods, CodesNumbersAndFormatPatterns)
         {240, "H4"}, {1440, "D1"}, {10080, "W1"}, {43200, "MN"}, {0, ""}, {7, ""}};
     for (const auto& c : codes)
         EXPECT_EQ(ChartPeriodCode(c.Period), QString::fromLatin1(c.Code)) << c.Period;
+    const int periods[] = {1, 5, 10, 15, 30, 60, 240, 1440, 10080, 43200, 0};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(ChartPeriodOrdinal(periods[i]), i) << periods[i];
+    EXPECT_EQ(ChartPeriodOrdinal(120), 4);
+    EXPECT_EQ(ChartPeriodOrdinal(-1), 4);
     EXPECT_EQ(ChartDateNumber(WallTime(2026, 3, 7, 9, 30, 59)), 20260307);
     EXPECT_EQ(ChartTimeNumber(WallTime(2026, 3, 7, 9, 30, 59)), 930);
     EXPECT_EQ(ChartTimeNumber(WallTime(2026, 3, 7, 0, 5)), 5);

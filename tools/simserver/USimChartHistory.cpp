@@ -1,5 +1,6 @@
 #include "USimChartHistory.h"
 
+#include "UProducts.h"
 #include "USimLink.h"
 #include "USimServer.h"
 
@@ -47,6 +48,15 @@ void TSimChartHistory::Install(TSimServer& server)
     };
 }
 
+void TSimChartHistory::SetPricesFrom(const TProducts& products)
+{
+    for (int i = 0; i < products.Count(); ++i) {
+        const TProductItem* p = products.GetItem(i);
+        if (p->Bid > 0 && std::isfinite(p->Bid))
+            Prices.insert(p->DSymbol.toUpper(), p->Bid);
+    }
+}
+
 QByteArray TSimChartHistory::Answer(const QByteArray& message) const
 {
     if (message.size() < 4 + RequestSize || qFromLittleEndian<qint32>(message.constData()) != HistoryCode)
@@ -72,10 +82,11 @@ QByteArray TSimChartHistory::Bars(const QString& symbol, int period, int digits)
     const double unit = std::pow(10.0, -digits);
     double price = Prices.value(symbol.toUpper(), 1.0);
     QByteArray out(BarSize * BarCount, '\0');
-    for (int i = 0; i < BarCount; ++i) {
+    // Walks back from the newest bar.
+    for (int i = BarCount - 1; i >= 0; --i) {
         char* p = out.data() + i * BarSize;
-        const double open = Round(price, digits);
-        const double close = Round(std::max(unit, open + unit * (random.bounded(41) - 20)), digits);
+        const double close = Round(price, digits);
+        const double open = Round(std::max(unit, close + unit * (random.bounded(41) - 20)), digits);
         const double high = std::max(open, close) + unit * random.bounded(10);
         const double low = std::max(unit, std::min(open, close) - unit * random.bounded(10));
         qToLittleEndian<quint32>(quint32(std::max<qint64>(0, first + step * i)), p);
@@ -84,7 +95,7 @@ QByteArray TSimChartHistory::Bars(const QString& symbol, int period, int digits)
         PutDouble(p + 20, Round(high, digits));
         PutDouble(p + 28, close);
         PutDouble(p + 36, double(random.bounded(1000)));
-        price = close;
+        price = open;
     }
     return out;
 }

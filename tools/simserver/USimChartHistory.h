@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+class TProducts;
 class TSimServer;
 
 class TSimChartHistory final
@@ -24,13 +25,15 @@ public:
 
     // The answer to one history message; empty when it is not one.
     QByteArray Answer(const QByteArray& message) const;
-    // Count bars of Period minutes for Symbol, oldest first, the newest at
-    // the bar that holds Now.
+    // BarCount bars of Period minutes for Symbol, oldest first, the newest
+    // at the bar that holds Now and closing at the symbol's price.
     QByteArray Bars(const QString& symbol, int period, int digits) const;
 
     int BarCount = 300;
-    // Starting prices by data code; others start at 1.
+    // The newest close by data code (upper case); others end at 1.
     QHash<QString, double> Prices{{QStringLiteral("EURUSD"), 1.08}, {QStringLiteral("XAUUSD"), 2350.0}};
+    // Every product's data code ends at its bid, so charts meet the ticks.
+    void SetPricesFrom(const TProducts& products);
     // Wall time the newest bar is dated by; invalid means the current time.
     QDateTime Now;
     QList<QByteArray> Requests;   // every history message received, as sent

@@ -73,6 +73,7 @@ int main(int argc, char** argv)
     TSimTradeTable::Install(server, account);
     TSimChartHistory history;
     history.Install(server);
+    history.SetPricesFrom(account.Products);
     for (int s = 0; s < TSimServer::ServiceCount; ++s) {
         if (!server.Listen(TSimServer::TService(s), ports[s])) {
             std::fprintf(stderr, "simserver: cannot listen on port %u\n", unsigned(ports[s]));
