@@ -7,6 +7,7 @@
 #include "UCustBills.h"
 #include "UCustomers.h"
 #include "UDialogContext.h"
+#include "UExplorerActions.h"
 #include "UMails.h"
 #include "UProducts.h"
 #include "UQMAccountInfoGrid.h"
@@ -248,6 +249,8 @@ void TfrmExplorer::FormCreate()
     ChartMng->AddBlankChart();
     BroadcastDlg = new TfrmBroadcastDlg(TDialogContext::FromAppDM(&FDM), this);
     BroadcastDlg->Mails = FDM.Mails.get();
+    // Handlers of the actions, menus and buttons.
+    Actions = std::make_unique<TExplorerActions>(*this, FDM);
     ApplyRights();
     Timer_Idle.start();
 }
@@ -588,10 +591,12 @@ void TfrmExplorer::SymbolSelected(QObject*, const QString& Symbol)
     SelectedSymbol = Symbol;
 }
 
-void TfrmExplorer::SymbolTrade(QObject*, const QString& Symbol, int)
+void TfrmExplorer::SymbolTrade(QObject*, const QString& Symbol, int TradeType)
 {
     SelectedSymbol = Symbol;
     ++TradeRequests;
+    if (Actions)
+        Actions->SymbolTrade(Symbol, TradeType);
 }
 
 void TfrmExplorer::SymbolNewChart(QObject*, const QString& Symbol)
@@ -601,9 +606,11 @@ void TfrmExplorer::SymbolNewChart(QObject*, const QString& Symbol)
         ChartMng->OpenChart(p->sName, p->Symbol, p->DSymbol, p->Digit, kFirstChartPeriod);
 }
 
-void TfrmExplorer::BillCloseTrade(QObject*, const QString&)
+void TfrmExplorer::BillCloseTrade(QObject*, const QString& BillId)
 {
     ++TradeRequests;
+    if (Actions)
+        Actions->BillCloseTrade(BillId);
 }
 
 void TfrmExplorer::BillSelected(QObject*, const QString& BillId, const QString&)
@@ -611,12 +618,16 @@ void TfrmExplorer::BillSelected(QObject*, const QString& BillId, const QString&)
     SelectedBillId = BillId;
 }
 
-void TfrmExplorer::BillStopLimit(QObject*, const QString&, int)
+void TfrmExplorer::BillStopLimit(QObject*, const QString& BillId, int)
 {
     ++TradeRequests;
+    if (Actions)
+        Actions->BillStopLimit(BillId);
 }
 
-void TfrmExplorer::BillPendView(QObject*, const QString&)
+void TfrmExplorer::BillPendView(QObject*, const QString& BillId)
 {
     ++TradeRequests;
+    if (Actions)
+        Actions->BillPendView(BillId);
 }

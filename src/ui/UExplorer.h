@@ -23,6 +23,7 @@ class QTimeEdit;
 class QWidget;
 class TAppDM;
 class TClientTrading;
+class TExplorerActions;
 class TfrmBroadcastDlg;
 class TQMAccountInfoGrid;
 class TQMHistOrderGrid;
@@ -126,8 +127,10 @@ public:
     };
     std::function<void(const TTickStageTimes&)> OnTickTimed;
 
-    // Counts of the trade handlers reached (the dialogs are not built here).
+    // Counts of the trade handlers reached.
     int TradeRequests = 0;
+    // Menus, tool bars and action handlers.
+    std::unique_ptr<TExplorerActions> Actions;
 
 protected:
     void showEvent(QShowEvent* event) override;

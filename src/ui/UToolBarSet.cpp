@@ -54,6 +54,11 @@ const TActionDef kList2[] = {
     { "actChart_period_D1", "1天", 1440 },
     { "actChart_period_W1", "1周", 10080 },
     { "actChart_period_MN", "1月", 43200 },
+    { "actChart_Shift", "缩进", 0 },
+    { "actChart_Grid", "表格", 0 },
+    { "actChart_Right", "", 0 },
+    { "actChart_Left", "", 0 },
+    { "actChart_Reset", "恢复默认图表布局", 0 },
 };
 
 QAction* Make(QObject* list, const TActionDef& d)
@@ -166,6 +171,8 @@ void TToolBarSet::Build(QMainWindow& window)
         Make(list2, d);
     Find(window, "actChart_Zoomin")->setShortcut(Qt::Key_Up);
     Find(window, "actChart_Zoomout")->setShortcut(Qt::Key_Down);
+    Find(window, "actChart_Right")->setShortcut(Qt::Key_Right);
+    Find(window, "actChart_Left")->setShortcut(Qt::Key_Left);
     BuildMenu(window);
     BuildBars(window);
     BuildPopups(window);

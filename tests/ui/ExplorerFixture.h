@@ -7,6 +7,7 @@
 #include "UClientConfig.h"
 #include "UCustBills.h"
 #include "UExplorer.h"
+#include "UExplorerActions.h"
 #include "USimAccount.h"
 #include "USimServer.h"
 #include "USimTradeTable.h"
@@ -59,6 +60,7 @@ protected:
             DM->DataModuleDestroy();
         DM.reset();
         Codes.clear();
+        Opened.clear();
     }
 
     void WriteFolder()
@@ -116,7 +118,46 @@ protected:
             Charts = stub.get();
             return std::unique_ptr<IChartPanel>(std::move(stub));
         });
+        RecordOpeners(*Window);
         return *Window;
+    }
+
+    // No modal window in tests: the dialogs and openers write what they
+    // were asked into Opened.
+    void RecordOpeners(TfrmExplorer& w)
+    {
+        TExplorerActions::TOpeners& o = w.Actions->Openers;
+        const auto note = [this](const QString& what, const QString& arg) { Opened << what + QLatin1Char(':') + arg; };
+        o.MarketOrder = [note](const QString& s, TTradeType t) { note(QStringLiteral("market"), s + QString::number(t)); };
+        o.PendingOrder = [note](const QString& s, TTradeType t) { note(QStringLiteral("pending"), s + QString::number(t)); };
+        o.CloseOrder = [note](const QString& id) { note(QStringLiteral("close"), id); };
+        o.StopLimit = [note](const QString& id) { note(QStringLiteral("stoplimit"), id); };
+        o.PendView = [note](const QString& id) { note(QStringLiteral("pendview"), id); };
+        o.AccountInfo = [note] { note(QStringLiteral("info"), QString()); };
+        o.AccountPwd = [note] { note(QStringLiteral("pwd"), QString()); };
+        o.About = [note] { note(QStringLiteral("about"), QString()); };
+        o.Messages = [note] { note(QStringLiteral("messages"), QString()); };
+        o.StatementRange = [this, note](double& from, double& to) {
+            note(QStringLiteral("range"), QString());
+            from = 1;
+            to = 2;
+            return RangeAnswer;
+        };
+        o.Statement = [note](bool activity, double from, double to) {
+            note(activity ? QStringLiteral("activity") : QStringLiteral("customer"),
+                QStringLiteral("%1-%2").arg(from).arg(to));
+        };
+        o.FundPage = [note](const QString& url) { note(QStringLiteral("fundpage"), url); };
+        o.OpenUrl = [note](const QString& url) { note(QStringLiteral("openurl"), url); };
+        o.ShellOpen = [note](const QUrl& url) { note(QStringLiteral("shell"), url.toString()); };
+        o.StartProgram = [note](const QString& p) {
+            note(QStringLiteral("start"), p);
+            return true;
+        };
+        o.Confirm = [this, note](const QString& text) {
+            note(QStringLiteral("confirm"), text);
+            return ConfirmAnswer;
+        };
     }
 
     // Logged in, window built and started.
@@ -153,4 +194,7 @@ protected:
     std::unique_ptr<TAppDM> DM;
     std::unique_ptr<TfrmExplorer> Window;
     TChartPanelStub* Charts = nullptr;
+    QStringList Opened;
+    bool RangeAnswer = true;
+    bool ConfirmAnswer = true;
 };
