@@ -51,6 +51,22 @@ void RunOwned(const std::function<void(TDlg&)>& run, TArgs&&... args)
     delete dlg.data();
 }
 
+// Exceptions never leave a handler into the event loop; they end in the
+// window's exception handler (logged).
+template <class F>
+auto Guard(F f)
+{
+    return [f](auto&&...) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            TfrmExplorer::AppException(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            TfrmExplorer::AppException(QStringLiteral("unknown exception"));
+        }
+    };
+}
+
 const char* const kArrowActions[] = { "actChart_Zoomin", "actChart_Zoomout", "actChart_Right", "actChart_Left" };
 
 } // namespace
@@ -158,7 +174,7 @@ QAction* TExplorerActions::Action(const char* name) const
 void TExplorerActions::Connect(const char* name, void (TExplorerActions::*handler)())
 {
     if (QAction* a = Action(name))
-        connect(a, &QAction::triggered, this, handler);
+        connect(a, &QAction::triggered, this, Guard([this, handler] { (this->*handler)(); }));
     else
         DebugLog(QStringLiteral("No action %1").arg(QLatin1String(name)));
 }
@@ -180,9 +196,9 @@ void TExplorerActions::WireList1()
     Connect("actSysExit", &TExplorerActions::actSysExitExecute);
     Connect("actChart", &TExplorerActions::actChartExecute);
     if (FWindow.sButton2)
-        connect(FWindow.sButton2, &QPushButton::clicked, this, &TExplorerActions::actAccountRefreshExecute);
+        connect(FWindow.sButton2, &QPushButton::clicked, this, Guard([this] { actAccountRefreshExecute(); }));
     if (FWindow.AdvGlowButton1)
-        connect(FWindow.AdvGlowButton1, &QPushButton::clicked, this, &TExplorerActions::AdvGlowButton1Click);
+        connect(FWindow.AdvGlowButton1, &QPushButton::clicked, this, Guard([this] { AdvGlowButton1Click(); }));
 }
 
 void TExplorerActions::WireCharts()
@@ -191,10 +207,10 @@ void TExplorerActions::WireCharts()
         QAction* a = Action(name);
         if (!a)
             return;
-        connect(a, &QAction::triggered, this, [this, a, command] {
+        connect(a, &QAction::triggered, this, Guard([this, a, command] {
             const int tag = a->property("Tag").toInt();
             OnActiveChart([&](IChartTools& c) { command(c, tag); });
-        });
+        }));
     };
     onFrame("actChart_CrossHairs", [](IChartTools& c, int) { c.SetShowCursor(true); });
     onFrame("actChart_Remove", [](IChartTools& c, int) { c.EditIndicatorList(); });
@@ -206,18 +222,18 @@ void TExplorerActions::WireCharts()
     for (const char* n : { "actChart_StockBar", "actChart_StockBar2" })
         onFrame(n, [](IChartTools& c, int tag) { c.SetKStyle(tag); });
     if (QAction* a = Action("actChart_Option"))
-        connect(a, &QAction::triggered, this, [this] {
+        connect(a, &QAction::triggered, this, Guard([this] {
             if (IChartTools* c = Charts())
                 c->ConfigureIndicators();
-        });
+        }));
     for (QAction* a : FWindow.findChildren<QAction*>()) {
         if (!a->objectName().startsWith(QLatin1String("actChart_period_")))
             continue;
-        connect(a, &QAction::triggered, this, [this, a] {
+        connect(a, &QAction::triggered, this, Guard([this, a] {
             if (IChartTools* c = Charts())
                 c->SetActivePeriod(a->property("Tag").toInt());
             a->setChecked(true);
-        });
+        }));
     }
 }
 
@@ -226,7 +242,7 @@ void TExplorerActions::WireMenus()
     const auto item = [this](const char* name, void (TExplorerActions::*handler)()) {
         QAction* a = FWindow.findChild<QAction*>(QLatin1String(name));
         if (a)
-            connect(a, &QAction::triggered, this, handler);
+            connect(a, &QAction::triggered, this, Guard([this, handler] { (this->*handler)(); }));
         return a;
     };
     item("miPay", &TExplorerActions::miPayClick);
@@ -281,7 +297,7 @@ bool TExplorerActions::ProductTradable(const QString& symbol) const
 void TExplorerActions::SymbolTrade(const QString& symbol, int tradeType)
 {
     if (ProductTradable(symbol))
-        Openers.MarketOrder(symbol, TTradeType(tradeType));
+        Guard([&] { Openers.MarketOrder(symbol, TTradeType(tradeType)); })();
 }
 
 void TExplorerActions::SymbolNewChart(const QString& symbol)
@@ -293,20 +309,20 @@ void TExplorerActions::BillCloseTrade(const QString& billId)
 {
     TCustBillItem* b = nullptr;
     if (FDM.OpenBills && FDM.OpenBills->FindBill(billId, b))
-        Openers.CloseOrder(billId);
+        Guard([&] { Openers.CloseOrder(billId); })();
 }
 
 void TExplorerActions::BillStopLimit(const QString& billId)
 {
     TCustBillItem* b = nullptr;
     if (FDM.OpenBills && FDM.OpenBills->FindBill(billId, b))
-        Openers.StopLimit(billId);
+        Guard([&] { Openers.StopLimit(billId); })();
 }
 
 void TExplorerActions::BillPendView(const QString& billId)
 {
     // The pending dialog itself refuses an order it does not find.
-    Openers.PendView(billId);
+    Guard([&] { Openers.PendView(billId); })();
 }
 
 // ---- selections

@@ -9,6 +9,7 @@
 #include "UQMRateGrid.h"
 #include "UTradeMessages.h"
 #include "ToolsUtils.h"
+#include "USysDebugLog.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -222,6 +223,22 @@ TEST_F(ExplorerActionsFixture, TradeActionsUseSelectionsAndFallBacks)
     w.RateGrid->SelectedSymbol = QStringLiteral("NOPE");
     Trigger("actTrade_New");
     EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_F(ExplorerActionsFixture, DialogFailureEndsInExceptionHandler)
+{
+    const QString log = Dir.path() + QStringLiteral("/debug.log");
+    SetDebugLogFileName(log);
+    ASSERT_TRUE(LogIn());
+    TfrmExplorer& w = Open();
+    w.Actions->Openers.PendView = [](const QString&) { throw std::runtime_error("no such order"); };
+    w.SelectedBillId = DM->PendBills->GetItem(0)->BillId;
+    Trigger("actTrade_StopLimitDel");
+    w.BillPendView(&w, QStringLiteral("missing"));
+    SetDebugLogFileName(QString());
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("Application Error: no such order"), 2);
 }
 
 TEST_F(ExplorerActionsFixture, AccountActionsAndStatements)
