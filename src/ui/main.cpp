@@ -4,13 +4,7 @@
 #include "UVelApplication.h"
 #include "UWidgetUserPrompt.h"
 
-#if __has_include("UloginX.h")
 #include "UloginX.h"
-#define VEL_HAS_LOGIN_WINDOW 1
-#endif
-
-#include <QInputDialog>
-#include <QLineEdit>
 
 namespace {
 
@@ -36,28 +30,8 @@ bool DemoLogin(TAppDM& dm, bool& tried)
 
 bool WindowLogin(TAppDM& dm)
 {
-#ifdef VEL_HAS_LOGIN_WINDOW
     TfrmLoginX login(dm);
     return login.Execute();
-#else
-    // A plain prompt until the login window is linked.
-    bool ok = false;
-    const QString user = QInputDialog::getText(nullptr, TProgramStart::kTitle, QStringLiteral("用户"),
-        QLineEdit::Normal, QString(), &ok);
-    if (!ok)
-        return false;
-    const QString password = QInputDialog::getText(nullptr, TProgramStart::kTitle, QStringLiteral("密码"),
-        QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return false;
-    int line = 0, server = 0;
-    QString msg;
-    if (!dm.Login(user, password, TAppDM::atPractice, line, server, msg) || !dm.LoadAccountData(msg)) {
-        UserPrompt().ShowInfo(nullptr, TProgramStart::kTitle, msg);
-        return false;
-    }
-    return true;
-#endif
 }
 
 } // namespace
