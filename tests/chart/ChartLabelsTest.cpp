@@ -311,3 +311,28 @@ TEST_F(LabelWindow, StoredObjectsFollowTheirBarsAndPrices)
     Paint({"syline=close::colorred"}, 0, 10);
     EXPECT_EQ(solidRows(), 0);
 }
+
+TEST_F(LabelWindow, PeakLabelsWithLeaderWhenNoRoomAbove)
+{
+    LoadBars(Gs);
+    Gs.IsPriceWindow = true;
+    auto count = [&](TColor c) {
+        int n = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 400; ++x)
+                n += C.Pixel(x, y) == c;
+        return n;
+    };
+    Paint({}, 0, 10);
+    const int leaderBefore = count(0x00FFFF), peakInk = count(0x0080FF), troughInk = count(0x008000);
+    Gs.ShowHighLow = true;
+    Paint({}, 0, 10);
+    EXPECT_GT(count(0x0080FF), peakInk);
+    EXPECT_GT(count(0x008000), troughInk);
+    // The highest high sits at the top of the range: its label moves to the
+    // title row with a leader line.
+    EXPECT_GT(count(0x00FFFF), leaderBefore);
+    const TGS::TPeakLists l = Gs.FindPeaks(0, 12);
+    EXPECT_EQ(l.Peaks, (std::vector<int>{0}));
+    EXPECT_EQ(l.Troughs, (std::vector<int>{11}));
+}
