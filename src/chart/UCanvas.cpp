@@ -368,12 +368,21 @@ void TCanvas::StretchDraw(int l, int t, int r, int b, const QImage& pic)
         const int sy = int(int64_t(y - t) * src.height() / h);
         const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
         QRgb* row = Row32(y);
+        // Nearest source column (x - l) * sw / w, stepped without a division.
+        const int sw = src.width();
+        const int64_t start = int64_t(x0 - l) * sw;
+        int sx = int(start / w), rem = int(start % w);
         for (int x = x0; x < x1; ++x) {
-            const QRgb c = in[int64_t(x - l) * src.width() / w] | 0xFF000000;
+            const QRgb c = in[sx] | 0xFF000000;
             if (row)
                 row[x] = c;
             else
                 FImage.setPixel(x, y, c);
+            rem += sw;
+            while (rem >= w) {
+                rem -= w;
+                ++sx;
+            }
         }
     }
 }
