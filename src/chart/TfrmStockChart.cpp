@@ -184,6 +184,7 @@ void TfrmStockChart::ShowKLineRelay(double iOpen, double iHigh, double iLow, dou
 
 void TfrmStockChart::ZoomIn() { Chart->ZoomIn(); }
 void TfrmStockChart::ZoomOut() { Chart->ZoomOut(); }
+void TfrmStockChart::BeginDrawTool(int toolCode) { Chart->BeginDrawTool(toolCode, DrawToolColor); }
 void TfrmStockChart::SetShowCursor(bool value) { Chart->SetShowCursor(value); }
 void TfrmStockChart::SetKStyle(TKStyple value) { Chart->SetKStyle(value); }
 void TfrmStockChart::EditIndicatorList() { Chart->EditIndicatorList(); }

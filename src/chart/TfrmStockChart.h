@@ -33,6 +33,8 @@ public:
     // Chart commands.
     void ZoomIn();
     void ZoomOut();
+    // Starts a drawing tool by its code, in the frame's tool colour.
+    void BeginDrawTool(int toolCode);
     void SetShowCursor(bool value);
     void SetKStyle(TKStyple value);
     void EditIndicatorList();

@@ -308,3 +308,22 @@ TEST_F(ChartFrame, SetPeriodReloadsOnlyForAnotherPeriod)
     EXPECT_EQ(F->Name, QStringLiteral("EURUSD name"));
     EXPECT_EQ(F->GetCaption(), QStringLiteral("EURUSD name,H1"));
 }
+
+TEST_F(ChartFrame, CommandsReachTheChart)
+{
+    Load("EURUSD", 30);
+    F.Answer(BarRun(200, Bar1000, 30));
+    F->BeginDrawTool(2);
+    EXPECT_TRUE(F->Chart->DrawingInProgress);
+    EXPECT_EQ(F->Chart->DrawTool, 2);
+    EXPECT_EQ(F->Chart->DrawColor, TColor(0xC0C0C0));
+    F->SetShowCursor(true);
+    EXPECT_TRUE(F->Chart->ShowCursor());
+    F->SetKStyle(ksAmericia);
+    EXPECT_EQ(F->Chart->KStyle(), ksAmericia);
+    const int scale = F->Chart->Scale();
+    F->ZoomIn();
+    EXPECT_EQ(F->Chart->Scale(), scale * 2);
+    F->ZoomOut();
+    EXPECT_EQ(F->Chart->Scale(), scale);
+}
