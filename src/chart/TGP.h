@@ -9,7 +9,6 @@
 
 #include <QFont>
 #include <QImage>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>

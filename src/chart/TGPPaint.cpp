@@ -69,6 +69,19 @@ void RoundRect(QImage& img, int l, int t, int r, int b, TColor pen, const TColor
     p.drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), 2.5, 2.5);
 }
 
+// The canvas rectangle (frame in the pen colour, inside in the brush
+// colour) with the inside filled in one go.
+void FramedFill(QImage& img, TCanvas& c, int l, int t, int r, int b, TColor fill)
+{
+    if (r - l < 1 || b - t < 1)
+        return;
+    QImage inside = View(img, l + 1, t + 1, r - l - 2, b - t - 2);
+    if (!inside.isNull())
+        inside.fill(ToQColor(fill));
+    c.BrushClear = true;
+    c.Rectangle(l, t, r, b);
+}
+
 void TextRightAt(TCanvas& c, int right, int y, const QString& text) { c.TextOut(right - c.TextWidth(text), y, text); }
 
 // Each byte of the colour plus 60, wrapping.
@@ -259,9 +272,8 @@ void TGP::PaintTabBar(int W)
     ApplyFont(c, font());
     c.PenColor = FLineColor;
     c.PenStyle = TPenStyle::Solid;
-    c.SetBrushColor(Lighter(FColor));
     c.FontColor = kWhite;
-    c.Rectangle(0, 0, W, TabHeight);
+    FramedFill(view, c, 0, 0, W, TabHeight, Lighter(FColor));
     c.SetBrushColor(FColor);
     c.BrushClear = true;
     // No window of this chart is given a formula file, so no caption is the
@@ -278,8 +290,9 @@ void TGP::PaintTabBar(int W)
         c.FontColor = caption == current ? kCyan : kWhite;
         if (i == 0) {
             tw = FShowLeft ? kScaleMargin : tw + 5;
-            c.SetBrushColor(hasFocus() ? kPurple : kFirstTabRed);
-            c.FillRect(0, 0, tw + 1, TabHeight);
+            QImage first = View(view, 0, 0, tw + 1, TabHeight);
+            if (!first.isNull())
+                first.fill(ToQColor(hasFocus() ? kPurple : kFirstTabRed));
             c.BrushClear = true;
         }
         c.TextOut(x + 4, textY, caption);
@@ -386,7 +399,8 @@ int TGP::PaintBoardBars(TCanvas& c, int y, int h)
                                  {u"收盘:", "close"}, {u"日期:", "date"}, {u"时间:", "time"}};
     const QString boardFamily = c.FontName();
     for (size_t k = 0; k < std::size(kRows); ++k) {
-        c.SetFont(boardFamily, c.FontSize());
+        if (c.FontName() != boardFamily)
+            c.SetFont(boardFamily, c.FontSize());
         const QString label = QString::fromUtf16(kRows[k].Label);
         c.FontColor = kGray;
         c.TextOut(1, y + 1, label);
@@ -423,9 +437,7 @@ void TGP::PaintBoardPageStrip(TCanvas& c)
     if (top < 0)
         return;
     c.PenColor = FLineColor;
-    c.SetBrushColor(Lighter(FColor));
-    c.Rectangle(0, top, c.Width(), c.Height());
-    c.BrushClear = true;
+    FramedFill(c.Image(), c, 0, top, c.Width(), c.Height(), Lighter(FColor));
     const int textY = top + (TabHeight - c.TextHeight(QStringLiteral("88"))) / 2;
     for (int i = 0; i < 3; ++i) {
         const QString caption = QString::fromUtf16(kPages[i]);

@@ -48,6 +48,20 @@ int CanvasCoord(double v)
 
 TCanvas::TCanvas(QImage& image) : FImage(image) { SetFont(QStringLiteral("Tahoma"), 9); }
 
+QRgb* TCanvas::Row32(int y)
+{
+    // QImage::setPixel converts and checks on every call; the chart draws
+    // thousands of pixels per redraw, so 32-bit rows are written directly.
+    switch (FImage.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: // opaque colours only are written
+        return reinterpret_cast<QRgb*>(FImage.scanLine(y));
+    default:
+        return nullptr;
+    }
+}
+
 void TCanvas::SetFont(const QString& family, int points)
 {
     FFamily = family;
@@ -145,12 +159,34 @@ void TCanvas::PlotSegment(int x1, int y1, int x2, int y2)
     const int dx = std::abs(ex - x), dy = -std::abs(ey - y);
     const int sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
     int err = dx + dy;
-    for (int step = 0;; ++step) {
+
+    // One row pointer fetch per segment; the dash pattern is walked as the
+    // line goes (the same on/off sequence as PatternOn(step)).
+    const int w = Width(), h = Height();
+    uchar* bits = h > 0 && Row32(0) ? FImage.bits() : nullptr;
+    const qsizetype bpl = FImage.bytesPerLine();
+    const QRgb colour = Rgb(PenColor);
+    const bool solid = PenStyle == TPenStyle::Solid;
+    const TDashPattern& pat = PatternOf(solid ? TPenStyle::Dash : PenStyle);
+    int seg = 0, left = pat.Len[0];
+    for (;;) {
         const bool atEnd = x == ex && y == ey;
         if (atEnd && endKept)
             break;
-        if (PatternOn(step))
-            SetPixel(x, y, PenColor);
+        bool on = true;
+        if (!solid) {
+            on = seg % 2 == 0;
+            if (--left == 0) {
+                seg = (seg + 1) % pat.Count;
+                left = pat.Len[seg];
+            }
+        }
+        if (on && x >= 0 && y >= 0 && x < w && y < h) {
+            if (bits)
+                reinterpret_cast<QRgb*>(bits + y * bpl)[x] = colour;
+            else
+                FImage.setPixel(x, y, colour);
+        }
         if (atEnd)
             break;
         const int e2 = 2 * err;
@@ -213,10 +249,16 @@ void TCanvas::FillRect(int l, int t, int r, int b)
     t = std::max(t, 0);
     r = std::min(r, Width());
     b = std::min(b, Height());
+    if (l >= r)
+        return;
     const QRgb c = Rgb(BrushColor);
-    for (int y = t; y < b; ++y)
-        for (int x = l; x < r; ++x)
-            FImage.setPixel(x, y, c);
+    for (int y = t; y < b; ++y) {
+        if (QRgb* row = Row32(y))
+            std::fill(row + l, row + r, c);
+        else
+            for (int x = l; x < r; ++x)
+                FImage.setPixel(x, y, c);
+    }
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b)
@@ -260,7 +302,11 @@ void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
 
 void TCanvas::SetPixel(int x, int y, TColor c)
 {
-    if (x >= 0 && y >= 0 && x < Width() && y < Height())
+    if (x < 0 || y < 0 || x >= Width() || y >= Height())
+        return;
+    if (QRgb* row = Row32(y))
+        row[x] = Rgb(c);
+    else
         FImage.setPixel(x, y, Rgb(c));
 }
 
@@ -315,11 +361,28 @@ void TCanvas::StretchDraw(int l, int t, int r, int b, const QImage& pic)
         return;
     const int x0 = std::max(l, 0), x1 = std::min(r, Width());
     const int y0 = std::max(t, 0), y1 = std::min(b, Height());
+    const QImage src = pic.format() == QImage::Format_RGB32 || pic.format() == QImage::Format_ARGB32
+        ? pic
+        : pic.convertToFormat(QImage::Format_RGB32);
     for (int y = y0; y < y1; ++y) {
-        const int sy = int(int64_t(y - t) * pic.height() / h);
+        const int sy = int(int64_t(y - t) * src.height() / h);
+        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+        QRgb* row = Row32(y);
+        // Nearest source column (x - l) * sw / w, stepped without a division.
+        const int sw = src.width();
+        const int64_t start = int64_t(x0 - l) * sw;
+        int sx = int(start / w), rem = int(start % w);
         for (int x = x0; x < x1; ++x) {
-            const int sx = int(int64_t(x - l) * pic.width() / w);
-            FImage.setPixel(x, y, pic.pixel(sx, sy) | 0xFF000000);
+            const QRgb c = in[sx] | 0xFF000000;
+            if (row)
+                row[x] = c;
+            else
+                FImage.setPixel(x, y, c);
+            rem += sw;
+            while (rem >= w) {
+                rem -= w;
+                ++sx;
+            }
         }
     }
 }

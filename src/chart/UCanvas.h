@@ -65,6 +65,8 @@ public:
                             double ymax);
 
 private:
+    // Pixel rows of a 32-bit image, written directly; null for other formats.
+    QRgb* Row32(int y);
     void PlotSegment(int x1, int y1, int x2, int y2);
     void WideSegment(int x1, int y1, int x2, int y2);
     bool PatternOn(int step) const;

@@ -320,6 +320,9 @@ bool TClientTrading::ChangePassword(const QString& custId, uint8_t kind, const Q
         msg = ErrorText(ReplyErrorCode(r), Text(kPasswordText));
         return false;
     }
+    // A reconnect logs in again with the password now in force.
+    if (LoginKind == 1 && custId.compare(FLoginCustId, Qt::CaseInsensitive) == 0)
+        FLoginHash = newHash;
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
+
 class TQMRSSNewsGrid;
 
 class TMarketGetThread final : public QThread {
@@ -18,7 +20,8 @@ public:
     // Requests the end, drops a running fetch and waits for the thread.
     ~TMarketGetThread() override;
 
-    bool FirstPass = true;
+    // Read by the GUI thread too.
+    std::atomic<bool> FirstPass { true };
     TQMRSSNewsGrid* Grid; // not owned
 
     int PassMs = 1000;

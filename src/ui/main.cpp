@@ -1,7 +1,79 @@
-#include <QApplication>
+#include "UAppDM.h"
+#include "UExplorer.h"
+#include "UProgramStart.h"
+#include "UVelApplication.h"
+#include "UWidgetUserPrompt.h"
+
+#if __has_include("UloginX.h")
+#include "UloginX.h"
+#define VEL_HAS_LOGIN_WINDOW 1
+#endif
+
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace {
+
+// "id:password" in VELQUOR_DEMO_LOGIN logs in without the window; only in
+// debug mode, for the local demo against the simulated server.
+bool DemoLogin(TAppDM& dm, bool& tried)
+{
+    tried = false;
+    const QString demo = qEnvironmentVariable("VELQUOR_DEMO_LOGIN");
+    const qsizetype colon = demo.indexOf(QLatin1Char(':'));
+    if (!DebugMode || colon <= 0)
+        return false;
+    tried = true;
+    int line = 0, server = 0;
+    QString msg;
+    if (!dm.Login(demo.left(colon), demo.mid(colon + 1), TAppDM::atPractice, line, server, msg)
+        || !dm.LoadAccountData(msg)) {
+        UserPrompt().ShowInfo(nullptr, TProgramStart::kTitle, msg);
+        return false;
+    }
+    return true;
+}
+
+bool WindowLogin(TAppDM& dm)
+{
+#ifdef VEL_HAS_LOGIN_WINDOW
+    TfrmLoginX login(dm);
+    return login.Execute();
+#else
+    // A plain prompt until the login window is linked.
+    bool ok = false;
+    const QString user = QInputDialog::getText(nullptr, TProgramStart::kTitle, QStringLiteral("用户"),
+        QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return false;
+    const QString password = QInputDialog::getText(nullptr, TProgramStart::kTitle, QStringLiteral("密码"),
+        QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return false;
+    int line = 0, server = 0;
+    QString msg;
+    if (!dm.Login(user, password, TAppDM::atPractice, line, server, msg) || !dm.LoadAccountData(msg)) {
+        UserPrompt().ShowInfo(nullptr, TProgramStart::kTitle, msg);
+        return false;
+    }
+    return true;
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    TVelApplication app(argc, argv);
+    TWidgetUserPrompt prompt;
+    SetUserPrompt(&prompt);
+    const auto login = [](TAppDM& dm) {
+        bool tried = false;
+        const bool ok = DemoLogin(dm, tried);
+        return tried ? ok : WindowLogin(dm);
+    };
+    const auto makeMain = [](TAppDM& dm) -> std::unique_ptr<QWidget> { return std::make_unique<TfrmExplorer>(dm); };
+    const int code = TProgramStart::Run(app, app.arguments(), login, makeMain);
+    SetUserPrompt(nullptr);
+    return code;
 }

@@ -245,3 +245,17 @@ TEST(GPPaint, InfoWindowHiddenWithCrossHairOff)
     EXPECT_FALSE(hint->isVisible());
     EXPECT_FALSE(hint->IsShown);
 }
+
+TEST(GPPaint, GradientBackgroundRunsFromFillColourToColour)
+{
+    TGPHost h(600, 300);
+    TGP& gp = *h;
+    gp.SetFillColor(RGBColor(0, 0, 255));
+    gp.SetFillStyle(wLeft);
+    const QImage& img = gp.Bitmap();
+    const TColor left = PixelOf(img, 0, 1), right = PixelOf(img, 500, 1);
+    EXPECT_GT((left >> 16) & 0xFF, 240u);
+    EXPECT_LT((right >> 16) & 0xFF, 60u);
+    gp.SetFillStyle(wNone);
+    EXPECT_EQ(PixelOf(gp.Bitmap(), 0, 1), 0u);
+}

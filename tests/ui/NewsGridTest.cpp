@@ -164,7 +164,7 @@ TEST_F(NewsThread, NewsAppearFromLocalFeedAndAreRefetched)
     Grid->Start(true);
     ASSERT_TRUE(WaitFor([&] { return Grid->DataRowCount() == 2; }));
     EXPECT_EQ(Grid->GetDataCell(1, 1), QStringLiteral("美元走强"));
-    EXPECT_FALSE(Grid->Thread->FirstPass);
+    EXPECT_TRUE(WaitFor([&] { return !Grid->Thread->FirstPass; }));
 
     // The next fetch replaces the rows.
     Server.SetAnswer("/rss.xml", 200,
@@ -193,12 +193,12 @@ TEST_F(NewsThread, FailedFetchesKeepTheLoopRunning)
 TEST_F(NewsThread, NoAddressFetchesNothing)
 {
     Grid->Start(true);
-    // Let the thread run some passes.
+    ASSERT_TRUE(WaitFor([&] { return !Grid->Thread->FirstPass; }));
+    // Let the thread run some more passes.
     QEventLoop loop;
     QTimer::singleShot(30, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_EQ(Server.Requests(), 0);
-    EXPECT_FALSE(Grid->Thread->FirstPass);
     EXPECT_EQ(Grid->DataRowCount(), 0);
 }
 
@@ -228,4 +228,17 @@ TEST_F(NewsThread, ShutdownWithAPostedResultPending)
     QTimer::singleShot(10, &loop, &QEventLoop::quit);
     loop.exec();
     SUCCEED();
+}
+
+TEST_F(NewsThread, StopDropsOnlyTheRunningTransfer)
+{
+    Grid->Rss->TimeoutMs = 60000;
+    Grid->SetFeedUrl(Server.Url("/stall"));
+    Grid->Start(true);
+    ASSERT_TRUE(WaitFor([&] { return Server.Requests() == 1 && !Grid->Rss->Idle(); }));
+    Grid->Start(true); // already running: nothing changes
+    Grid->Start(false);
+    // The loop goes on and asks again after the interval.
+    EXPECT_TRUE(WaitFor([&] { return Server.Requests() >= 2; }));
+    EXPECT_TRUE(Grid->Thread->isRunning());
 }

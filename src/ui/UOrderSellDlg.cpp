@@ -1,0 +1,650 @@
+#include "UOrderSellDlg.h"
+
+#include "ToolsUtils.h"
+#include "UClientTrading.h"
+#include "UCompanys.h"
+#include "UCustBills.h"
+#include "UCustomers.h"
+#include "UDialogWidgets.h"
+#include "UOrderModifyRules.h"
+#include "UOrderNewRules.h"
+#include "UOrderReceiptRec.h"
+#include "UPriceMath.h"
+#include "UPriceSpinEdit.h"
+#include "UProducts.h"
+#include "USYSResources.h"
+#include "USysDebugLog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLocale>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString GeneralNumber(double v)
+{
+    return QLocale::c().toString(v, 'g', 15);
+}
+
+} // namespace
+
+TfrmOrderSellDlg::TfrmOrderSellDlg(const TDialogContext& context, QWidget* owner)
+    : TfrmBaseDlgEx(context, owner), FBill(std::make_unique<TCustBillItem>()),
+      FCloseBill(std::make_unique<TCustBillItem>())
+{
+    setObjectName(QStringLiteral("frmOrderSellDlg"));
+    BuildControls();
+    FormCreate();
+    FillProducts();
+    edtStop2->SetReadOnly(true);
+    edtLimit2->SetReadOnly(true);
+    if (TCustomerItem* c = AppCustomer())
+        Label20->setText(c->CustId);
+    StartTickUpdates();
+    ConnectHandlers();
+}
+
+TfrmOrderSellDlg::~TfrmOrderSellDlg() = default;
+
+// ---- controls
+
+void TfrmOrderSellDlg::BuildControls()
+{
+    auto* top = new QVBoxLayout(this);
+    auto* head = new QGridLayout;
+    top->addLayout(head);
+    head->addWidget(DlgLabel(this, "Label19", QStringLiteral("当前账号：")), 0, 0);
+    Label20 = DlgLabel(this, "Label20", QString());
+    head->addWidget(Label20, 0, 1);
+    head->addWidget(DlgLabel(this, "Label21", QStringLiteral("交易商品：")), 1, 0);
+    cmbPro = DlgReadOnlyCombo(this, "cmbPro");
+    head->addWidget(cmbPro, 1, 1);
+    head->addWidget(DlgLabel(this, "Label22", QStringLiteral("类型：")), 2, 0);
+    cmbType = DlgNamed(new QComboBox(this), "cmbType");
+    head->addWidget(cmbType, 2, 1);
+    lblTradeType = DlgLabel(this, "lblTradeType", QString());
+    top->addWidget(lblTradeType);
+    PageControl1 = DlgNamed(new QStackedWidget(this), "PageControl1");
+    top->addWidget(PageControl1);
+    PageControl1->addWidget(BuildClosePage());
+    PageControl1->addWidget(BuildUpdatePage());
+    PageControl1->addWidget(BuildWaitingPage());
+    PageControl1->addWidget(BuildResultPage("tbsFailed", Label27, "Label27", RzButton6, "RzButton6"));
+    PageControl1->addWidget(BuildResultPage("tbsOK", Label26, "Label26", RzButton5, "RzButton5"));
+}
+
+QWidget* TfrmOrderSellDlg::BuildClosePage()
+{
+    auto* page = DlgNamed(new QWidget(this), "tbsClose");
+    auto* g = new QGridLayout(page);
+    g->addWidget(DlgLabel(page, "Label1", QStringLiteral("订单号:")), 0, 0);
+    sEdit2 = DlgReadOnlyEdit(page, "sEdit2");
+    g->addWidget(sEdit2, 0, 1);
+    g->addWidget(DlgLabel(page, "Label2", QStringLiteral("订单类型:")), 0, 2);
+    cmbBS = DlgReadOnlyCombo(page, "cmbBS");
+    g->addWidget(cmbBS, 0, 3);
+    g->addWidget(DlgLabel(page, "Label3", QStringLiteral("开仓价格：")), 1, 0);
+    RzEdit2 = DlgReadOnlyEdit(page, "RzEdit2");
+    g->addWidget(RzEdit2, 1, 1);
+    g->addWidget(DlgLabel(page, "Label4", QStringLiteral("当前价格：")), 1, 2);
+    edtCPrice = DlgReadOnlyEdit(page, "edtCPrice");
+    g->addWidget(edtCPrice, 1, 3);
+    g->addWidget(DlgLabel(page, "Label5", QStringLiteral("浮动盈亏:")), 2, 0);
+    sEdit1 = DlgReadOnlyEdit(page, "sEdit1");
+    g->addWidget(sEdit1, 2, 1);
+    g->addWidget(DlgLabel(page, "Label6", QStringLiteral("数量：")), 3, 0);
+    cmbQty = DlgNamed(new QComboBox(page), "cmbQty");
+    cmbQty->setEditable(true);
+    g->addWidget(cmbQty, 3, 1);
+    g->addWidget(DlgLabel(page, "Label7", QStringLiteral("交易量：")), 3, 2);
+    edtAmount = DlgReadOnlyEdit(page, "edtAmount");
+    g->addWidget(edtAmount, 3, 3);
+    btnOK = DlgButton(page, "btnOK", QStringLiteral("提交"));
+    RzButton2 = DlgButton(page, "RzButton2", QStringLiteral("取消"));
+    g->addWidget(btnOK, 4, 2);
+    g->addWidget(RzButton2, 4, 3);
+    return page;
+}
+
+QWidget* TfrmOrderSellDlg::BuildUpdatePage()
+{
+    auto* page = DlgNamed(new QWidget(this), "tbsUpdate");
+    auto* g = new QGridLayout(page);
+    g->addWidget(DlgLabel(page, "Label8", QStringLiteral("订单类型:")), 0, 0);
+    cmbBS2 = DlgReadOnlyCombo(page, "cmbBS2");
+    g->addWidget(cmbBS2, 0, 1);
+    g->addWidget(DlgLabel(page, "Label9", QStringLiteral("当前价格：")), 0, 2);
+    edtCPrice2 = DlgReadOnlyEdit(page, "edtCPrice2");
+    g->addWidget(edtCPrice2, 0, 3);
+    g->addWidget(DlgLabel(page, "Label10", QStringLiteral("数量:")), 1, 0);
+    cmbQty2 = DlgReadOnlyCombo(page, "cmbQty2");
+    g->addWidget(cmbQty2, 1, 1);
+    g->addWidget(DlgLabel(page, "Label11", QStringLiteral("交易量：")), 1, 2);
+    edtAmount2 = DlgReadOnlyEdit(page, "edtAmount2");
+    g->addWidget(edtAmount2, 1, 3);
+    chbStop2 = DlgNamed(new QCheckBox(QStringLiteral("止损:"), page), "chbStop2");
+    edtStop2 = DlgNamed(new TPriceSpinEdit(page), "edtStop2");
+    edtStopHint2 = DlgReadOnlyEdit(page, "edtStopHint2");
+    g->addWidget(chbStop2, 2, 0);
+    g->addWidget(edtStop2, 2, 1);
+    g->addWidget(edtStopHint2, 2, 2, 1, 2);
+    chbLimit2 = DlgNamed(new QCheckBox(QStringLiteral("止盈:"), page), "chbLimit2");
+    edtLimit2 = DlgNamed(new TPriceSpinEdit(page), "edtLimit2");
+    edtLimitHint2 = DlgReadOnlyEdit(page, "edtLimitHint2");
+    g->addWidget(chbLimit2, 3, 0);
+    g->addWidget(edtLimit2, 3, 1);
+    g->addWidget(edtLimitHint2, 3, 2, 1, 2);
+    btnOk2 = DlgButton(page, "btnOk2", QStringLiteral("提交"));
+    RzButton3 = DlgButton(page, "RzButton3", QStringLiteral("取消"));
+    g->addWidget(btnOk2, 4, 2);
+    g->addWidget(RzButton3, 4, 3);
+    return page;
+}
+
+QWidget* TfrmOrderSellDlg::BuildWaitingPage()
+{
+    auto* page = DlgNamed(new QWidget(this), "tbsWaiting");
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(DlgLabel(page, "Label24", QStringLiteral("请等待,订单正在处理...")));
+    v->addWidget(DlgLabel(page, "Label25", QStringLiteral("请等待系统回应,可能需要等一会")));
+    RzButton4 = DlgButton(page, "RzButton4", QStringLiteral("取消操作"));
+    v->addWidget(RzButton4);
+    return page;
+}
+
+QWidget* TfrmOrderSellDlg::BuildResultPage(const char* pageName, QLabel*& text, const char* labelName,
+    QPushButton*& button, const char* buttonName)
+{
+    auto* page = DlgNamed(new QWidget(this), pageName);
+    auto* v = new QVBoxLayout(page);
+    text = DlgLabel(page, labelName, QString());
+    text->setWordWrap(true);
+    button = DlgButton(page, buttonName, QStringLiteral("确定"));
+    v->addWidget(text);
+    v->addWidget(button);
+    return page;
+}
+
+void TfrmOrderSellDlg::ConnectHandlers()
+{
+    connect(cmbType, &QComboBox::activated, this, &TfrmOrderSellDlg::cmbTypeChange);
+    connect(cmbQty, &QComboBox::currentTextChanged, this, &TfrmOrderSellDlg::cmbQtyChange);
+    connect(cmbBS, &QComboBox::currentIndexChanged, this, &TfrmOrderSellDlg::cmbQtyChange);
+    connect(cmbBS2, &QComboBox::currentIndexChanged, this, &TfrmOrderSellDlg::cmbQtyChange);
+    connect(cmbQty2, &QComboBox::currentTextChanged, this, &TfrmOrderSellDlg::cmbQty2Change);
+    connect(chbStop2, &QCheckBox::clicked, this, &TfrmOrderSellDlg::chbStop2Click);
+    connect(chbLimit2, &QCheckBox::clicked, this, &TfrmOrderSellDlg::chbLimit2Click);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmOrderSellDlg::btnOKClick);
+    connect(btnOk2, &QPushButton::clicked, this, &TfrmOrderSellDlg::btnOk2Click);
+    connect(RzButton2, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(RzButton3, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(RzButton4, &QPushButton::clicked, this, &TfrmOrderSellDlg::RzButton4Click);
+    connect(RzButton5, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(RzButton6, &QPushButton::clicked, this, &TfrmOrderSellDlg::RzButton6Click);
+}
+
+void TfrmOrderSellDlg::InitDialog()
+{
+    const QSignalBlocker blocker(cmbType);
+    cmbType->clear();
+    cmbType->addItems({ GetResource(QStringLiteral("MarketClose"), QStringLiteral("市价平仓")),
+        GetResource(QStringLiteral("StopLimit"), QStringLiteral("止损止盈")) });
+    const QStringList sides = { GetResource(QStringLiteral("Sell"), QStringLiteral("卖出")),
+        GetResource(QStringLiteral("Buy"), QStringLiteral("买入")) };
+    for (QComboBox* box : { cmbBS, cmbBS2 }) {
+        const QSignalBlocker b(box);
+        box->clear();
+        box->addItems(sides);
+        box->setCurrentIndex(0);
+    }
+    cmbType->setCurrentIndex(0);
+}
+
+void TfrmOrderSellDlg::FillProducts()
+{
+    TProducts* products = AppProducts();
+    if (!products)
+        return;
+    const QSignalBlocker blocker(cmbPro);
+    for (int i = 0; i < products->Count(); ++i) {
+        const TProductItem* p = products->GetItem(i);
+        if (p && p->State == 1) {
+            ProductSymbols << p->Symbol;
+            cmbPro->addItem(p->sName);
+        }
+    }
+    cmbPro->setCurrentIndex(-1);
+}
+
+// ---- entry operations
+
+bool TfrmOrderSellDlg::FindPosition(const QString& billId)
+{
+    setWindowTitle(QStringLiteral("Order # %1").arg(billId));
+    FBillId = billId;
+    TClientTrading* trading = AppTrading();
+    if (!RefreshBillCopy(trading ? trading->OpenBills : nullptr, billId, *FBill)) {
+        DebugLog(QStringLiteral("TfrmOrderSellDlg: no open position %1").arg(billId));
+        return false;
+    }
+    FillFromBill();
+    // Without its product the dialog has no prices, digits or bounds.
+    if (cmbPro->currentIndex() < 0 || !Product()) {
+        DebugLog(QStringLiteral("TfrmOrderSellDlg: position %1 has no tradable product %2")
+                     .arg(billId, FBill->Symbol));
+        return false;
+    }
+    // Registered only for a position that is there, so a refused opening
+    // leaves no registration behind.
+    trading->SetActiveOrderDialog(this);
+    return true;
+}
+
+bool TfrmOrderSellDlg::PrepareClose(const QString& billId)
+{
+    if (!FindPosition(billId))
+        return false;
+    ShowPage(pgClose);
+    cmbType->setCurrentIndex(0);
+    lblTradeType->setText(cmbType->currentText());
+    return true;
+}
+
+bool TfrmOrderSellDlg::PrepareStopLimit(const QString& billId)
+{
+    if (!FindPosition(billId))
+        return false;
+    cmbType->setCurrentIndex(1);
+    lblTradeType->setText(cmbType->currentText());
+    ShowPage(pgUpdate);
+    return true;
+}
+
+bool TfrmOrderSellDlg::ShowClose(const QString& billId)
+{
+    return PrepareClose(billId) && exec() == QDialog::Accepted;
+}
+
+bool TfrmOrderSellDlg::ShowStopLimit(const QString& billId)
+{
+    return PrepareStopLimit(billId) && exec() == QDialog::Accepted;
+}
+
+// ---- the position and its product
+
+bool TfrmOrderSellDlg::RefreshBill()
+{
+    TClientTrading* trading = AppTrading();
+    // A position gone from the list keeps its last values here.
+    return RefreshBillCopy(trading ? trading->OpenBills : nullptr, FBillId, *FBill);
+}
+
+TProductItem* TfrmOrderSellDlg::Product() const
+{
+    TProducts* products = AppProducts();
+    TProductItem* p = nullptr;
+    if (products && !FProductSymbol.isEmpty() && products->FindBySymbol(FProductSymbol, p))
+        return p;
+    return nullptr;
+}
+
+void TfrmOrderSellDlg::SelectProduct(const QString& symbol)
+{
+    const int index = IndexOfSymbol(ProductSymbols, symbol);
+    if (index < 0 || index >= cmbPro->count())
+        return;
+    {
+        const QSignalBlocker blocker(cmbPro);
+        cmbPro->setCurrentIndex(index);
+    }
+    FProductSymbol = ProductSymbols[index];
+    const TProductItem* p = Product();
+    if (!p)
+        return;
+    for (TPriceSpinEdit* e : { edtStop2, edtLimit2 }) {
+        e->SetDecimals(p->Digit);
+        e->SetIncrement(p->dUnit * 100);
+    }
+    const QString prefix = QStringLiteral("距离当前价格 ");
+    edtStopHint2->setText(prefix + FormatPrice(p->StopPips * p->dUnit, p->Digit, true));
+    edtLimitHint2->setText(prefix + FormatPrice(p->LimitPips * p->dUnit, p->Digit, true));
+}
+
+void TfrmOrderSellDlg::FillQuantities()
+{
+    const TCustomerItem* customer = AppCustomer();
+    const double f = customer ? customer->GetUnitScale() : 1.0;
+    const TCompanyItem* company = Context().Company;
+    const int remaining = FBill->Qty - FBill->CloseQty;
+    QStringList items;
+    FillOrderQtyList(company ? company->QtyList : QString(), remaining, f, items);
+    const int index = IndexOfQty(items, f * remaining);
+    for (QComboBox* box : { cmbQty, cmbQty2 }) {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        box->addItems(items);
+        box->setCurrentIndex(index);
+    }
+}
+
+void TfrmOrderSellDlg::FillFromBill()
+{
+    const TCustBillItem& b = *FBill;
+    SelectProduct(b.Symbol);
+    const TProductItem* p = Product();
+    const int digit = p ? p->Digit : 0;
+    for (QComboBox* box : { cmbBS, cmbBS2 }) {
+        const QSignalBlocker blocker(box);
+        box->setCurrentIndex(b.itype == 1 ? 1 : 0);
+    }
+    FillQuantities();
+    const QString price = FormatAmount(b.ClosePrice, digit);
+    edtCPrice->setText(price);
+    edtCPrice2->setText(price);
+    const QString amount = QString::number(qint64(b.Amount) - b.CloseAmount);
+    edtAmount->setText(amount);
+    edtAmount2->setText(amount);
+    RzEdit2->setText(FormatAmount(b.OpenPrice, digit));
+    sEdit1->setText(FormatPrice(b.MTMpl, 2));
+    sEdit2->setText(b.BillId);
+    edtStop2->SetValue(b.Stop);
+    edtLimit2->SetValue(b.Limit);
+    chbStop2->setChecked(edtStop2->Value() != 0);
+    chbStop2Click();
+    chbLimit2->setChecked(edtLimit2->Value() != 0);
+    chbLimit2Click();
+    ShowClosePrice();
+    RefreshBounds();
+}
+
+void TfrmOrderSellDlg::ShowClosePrice()
+{
+    const TProductItem* p = Product();
+    if (!p)
+        return;
+    // A buy position closes at the bid, a sell position at the ask.
+    const bool buy = FBill->itype == 1;
+    const QString text = FormatAmount(GetProductPrice(*p, buy), p->Digit);
+    for (QLineEdit* e : { edtCPrice, edtCPrice2 }) {
+        e->setText(text);
+        DlgSetEditColor(e, buy ? SellColor : BuyColor);
+    }
+}
+
+void TfrmOrderSellDlg::SetBoundRange(TPriceSpinEdit* edit, bool isStop)
+{
+    const TProductItem* p = Product();
+    bool isMinimum = false;
+    // Rounded as the checks round them, so the range shows what passes.
+    const double b
+        = RoundDecimals(GetStopLimitBound(*p, FBill->itype == 0, isStop, isMinimum), p->Digit);
+    if (isMinimum)
+        edit->SetRange(b, UpperBound);
+    else
+        edit->SetRange(0, b);
+}
+
+void TfrmOrderSellDlg::RefreshBounds()
+{
+    if (!Product())
+        return;
+    // An edit whose price the position already has keeps its range.
+    if (FBill->Stop == 0)
+        SetBoundRange(edtStop2, true);
+    if (FBill->Limit == 0)
+        SetBoundRange(edtLimit2, false);
+}
+
+void TfrmOrderSellDlg::DoTickUpdate(TTickUpdateObserver*, const TTickRec&)
+{
+    if (cmbPro->currentIndex() < 0 || !Product())
+        return;
+    RefreshBill();
+    ShowClosePrice();
+    sEdit1->setText(FormatPrice(FBill->MTMpl, 2));
+    RefreshBounds();
+}
+
+// ---- handlers
+
+void TfrmOrderSellDlg::cmbTypeChange()
+{
+    const int index = cmbType->currentIndex();
+    if (index == pgClose || index == pgUpdate)
+        ShowPage(index);
+    lblTradeType->setText(cmbType->currentText());
+}
+
+QString TfrmOrderSellDlg::AmountText(const QComboBox* qty) const
+{
+    const TProductItem* p = Product();
+    bool ok = false;
+    const double lots = ParseDisplayNumber(qty->currentText(), &ok);
+    const double amount = std::trunc((ok ? lots : 0.0) * (p ? p->DAmount : 0));
+    if (!std::isfinite(amount) || std::fabs(amount) > 1e15)
+        return QStringLiteral("0");
+    return QString::number(qint64(amount));
+}
+
+void TfrmOrderSellDlg::cmbQtyChange()
+{
+    edtAmount->setText(AmountText(cmbQty));
+}
+
+void TfrmOrderSellDlg::cmbQty2Change()
+{
+    edtAmount2->setText(AmountText(cmbQty2));
+}
+
+void TfrmOrderSellDlg::chbStop2Click()
+{
+    const bool checked = chbStop2->isChecked();
+    edtStop2->SetReadOnly(!checked);
+    const TProductItem* p = Product();
+    if (!checked || !p || edtStop2->Value() != 0)
+        return;
+    const double d = p->StopPips * DigitPip(p->Digit);
+    edtStop2->SetValue(FBill->itype == 1 ? p->Bid - d : p->Ask + d);
+}
+
+void TfrmOrderSellDlg::chbLimit2Click()
+{
+    const bool checked = chbLimit2->isChecked();
+    edtLimit2->SetReadOnly(!checked);
+    const TProductItem* p = Product();
+    if (!checked || !p || edtLimit2->Value() != 0)
+        return;
+    const double d = p->LimitPips * DigitPip(p->Digit);
+    edtLimit2->SetValue(FBill->itype == 1 ? p->Bid + d : p->Ask - d);
+}
+
+void TfrmOrderSellDlg::btnOKClick()
+{
+    SubmitClose();
+}
+
+void TfrmOrderSellDlg::btnOk2Click()
+{
+    SubmitModify();
+}
+
+// ---- pages
+
+int TfrmOrderSellDlg::CurrentPage() const
+{
+    return PageControl1->currentIndex();
+}
+
+void TfrmOrderSellDlg::ShowPage(int page, const QString& text)
+{
+    if (page == pgFailed && !text.isEmpty())
+        Label27->setText(text);
+    PageControl1->setCurrentIndex(page);
+    // Nothing may close the window while the order is with the server.
+    SetCloseEnabled(page != pgWaiting);
+}
+
+void TfrmOrderSellDlg::RzButton6Click()
+{
+    ShowPage(pgClose);
+}
+
+void TfrmOrderSellDlg::RzButton4Click()
+{
+    if (ConfirmBox(this, QStringLiteral("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
+        done(QDialog::Rejected);
+}
+
+// ---- closing
+
+bool TfrmOrderSellDlg::BuildCloseBill()
+{
+    const TCustomerItem* customer = AppCustomer();
+    const double f = customer ? customer->GetUnitScale() : 0.0;
+    int qty = 0;
+    if (!LotsToUnits(cmbQty->currentText(), f, qty) || qty <= 0) {
+        DebugLog(QStringLiteral("TfrmOrderSellDlg: no quantity to close in '%1'").arg(cmbQty->currentText()));
+        return false;
+    }
+    const qint64 amount = qint64(qty) * FBill->UnitSize;
+    if (amount > std::numeric_limits<int32_t>::max() || amount < std::numeric_limits<int32_t>::min()) {
+        DebugLog(QStringLiteral("TfrmOrderSellDlg: closing amount out of range for '%1'").arg(cmbQty->currentText()));
+        return false;
+    }
+    TCustBillItem& c = *FCloseBill;
+    FBill->AssignTo(c);
+    c.FId = 0;
+    c.BillId.clear();
+    c.stype = QStringLiteral("CT");
+    c.reserved_1 = 0;
+    c.itype = FBill->itype == 0 ? 1 : 0;
+    c.Qty = qty;
+    c.CloseQty = 0;
+    c.Amount = int32_t(amount);
+    c.CloseAmount = 0;
+    c.RefBillId = FBill->BillId;
+    return true;
+}
+
+void TfrmOrderSellDlg::SubmitClose()
+{
+    RefreshBill();
+    if (!BuildCloseBill())
+        return;
+    TClientTrading* trading = AppTrading();
+    QString msg;
+    bool sent = false;
+    if (trading) {
+        QPointer<TfrmOrderSellDlg> self(this);
+        // The send may wait for a connection; no second order meanwhile.
+        btnOK->setEnabled(false);
+        sent = trading->SendCloseOrder(*FCloseBill, msg);
+        if (!self)
+            return;
+        btnOK->setEnabled(true);
+    }
+    if (sent)
+        ShowPage(pgWaiting);
+    else
+        ShowPage(pgFailed, msg);
+}
+
+QString TfrmOrderSellDlg::ReceiptText(const TOrderReceiptRec& receipt) const
+{
+    TProducts* products = AppProducts();
+    const TCustBillItem& b = *FBill;
+    auto lots = [&](int amount) {
+        return FormatAmount(products ? products->AmountToLots(b.Symbol, amount) : 0.0, 2, true);
+    };
+    const QString side = GetResource(b.itype == 0 ? QStringLiteral("Sell") : QStringLiteral("Buy"), QString());
+    const QString name = products ? products->GetSymbolName(b.Symbol) : b.Symbol;
+    return TSYSResources::FormatText(QStringLiteral("%s #%s \n\n%s %s %s 于价位: %s 成功\n\n平仓 %s 于价位 %s"),
+        { QStringLiteral("市价订单"), receipt.OrderNo, side, lots(b.Amount), name, GeneralNumber(b.OpenPrice),
+            lots(FCloseBill->Amount), GeneralNumber(receipt.Price) });
+}
+
+void TfrmOrderSellDlg::OrderReceipt(const TOrderReceiptRec& receipt)
+{
+    // Only a close that is with the server has a result to show; a receipt
+    // on any other page belongs to no order of this dialog.
+    if (CurrentPage() != pgWaiting) {
+        DebugLog(QStringLiteral("TfrmOrderSellDlg: receipt %1 dropped, no close waiting").arg(receipt.OrderNo));
+        return;
+    }
+    const TOrderReceiptRec r = receipt;
+    if (!r.IsDone()) {
+        Label27->setText(GetResource(QString::number(r.ErrorCode), QStringLiteral("交易发生未知错误.")));
+        ShowPage(pgFailed);
+        return;
+    }
+    RefreshBill();
+    Label26->setText(ReceiptText(r));
+    ShowPage(pgOK);
+}
+
+// ---- stop and limit
+
+bool TfrmOrderSellDlg::ValidateStopLimit(double stop, double limit)
+{
+    edtStop2->ResetTextColor();
+    edtLimit2->ResetTextColor();
+    const TProductItem* p = Product();
+    if (!p)
+        return false;
+    switch (ValidatePositionStopLimit(*FBill, *p, stop, limit)) {
+    case mfNone:
+        return true;
+    case mfStop:
+        edtStop2->SetTextColor(RefusedColor);
+        return false;
+    case mfLimit:
+        edtLimit2->SetTextColor(RefusedColor);
+        return false;
+    }
+    return false;
+}
+
+void TfrmOrderSellDlg::SubmitModify()
+{
+    RefreshBill();
+    const TProductItem* p = Product();
+    if (!p)
+        return;
+    const double stop = chbStop2->isChecked() ? edtStop2->Value() : 0.0;
+    const double limit = chbLimit2->isChecked() ? edtLimit2->Value() : 0.0;
+    if (SamePrice(stop, FBill->Stop, p->Digit) && SamePrice(limit, FBill->Limit, p->Digit)) {
+        done(QDialog::Rejected);
+        return;
+    }
+    if (!ValidateStopLimit(stop, limit))
+        return;
+    TClientTrading* trading = AppTrading();
+    if (!trading)
+        return;
+    TCustBillItem changed;
+    FBill->AssignTo(changed);
+    changed.Stop = stop;
+    changed.Limit = limit;
+    QString msg;
+    QPointer<TfrmOrderSellDlg> self(this);
+    bool ok = false;
+    btnOk2->setEnabled(false);
+    {
+        const TWaitCursor cursor;
+        ok = trading->ModifyOrder(changed, msg);
+    }
+    if (!self)
+        return;
+    btnOk2->setEnabled(true);
+    if (ok)
+        done(QDialog::Accepted);
+    else
+        ShowInfoBox(this, msg);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// A data module logged in (debug mode) to the simulated server in a
+// temporary program folder, and the main window built on it.
+
+#include "DialogFixture.h"
+#include "UAppDM.h"
+#include "UClientConfig.h"
+#include "UCustBills.h"
+#include "UExplorer.h"
+#include "USimAccount.h"
+#include "USimServer.h"
+#include "USimTradeTable.h"
+#include "USoftDistribution.h"
+#include "UTickContainer.h"
+#include "UTickRec.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ExplorerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        TSimTradeTable::Install(Server, Account);
+        const QHostAddress local(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(Server.Listen(TSimServer::svTrade, 0, { local }));
+        ASSERT_TRUE(Server.Listen(TSimServer::svQuote, 0, { local }));
+        // Every request code the server sees, in order.
+        for (auto it = Server.TradeHandlers.begin(); it != Server.TradeHandlers.end(); ++it) {
+            const quint16 code = it.key();
+            const TSimServer::TTradeHandler own = it.value();
+            it.value() = [this, code, own](TSimLink& link, const TSimRequest& r) {
+                Codes << code;
+                if (own)
+                    own(link, r);
+            };
+        }
+        DebugMode = true;
+    }
+
+    void TearDown() override
+    {
+        CloseAll();
+        Server.Stop();
+        DebugMode = false;
+    }
+
+    // Window and data module gone; the server keeps listening.
+    void CloseAll()
+    {
+        Window.reset();
+        Charts = nullptr;
+        if (DM)
+            DM->DataModuleDestroy();
+        DM.reset();
+        Codes.clear();
+    }
+
+    void WriteFolder()
+    {
+        TSoftDistribution d;
+        d.SoftName = QStringLiteral("Velquor Demo");
+        d.TradeHost = d.TradeHostB = QStringLiteral("127.0.0.1");
+        d.TradePort = Server.Port(TSimServer::svTrade);
+        d.TickPort = Server.Port(TSimServer::svQuote);
+        d.TradeHost5B = TradeHost5B;
+        QByteArray bytes(TSoftDistribution::MaxRecordSize, '\0');
+        qsizetype len = 0;
+        ASSERT_TRUE(d.WriteObjectToBuf(bytes.data(), bytes.size(), len));
+        bytes.resize(len);
+        QFile f(Dir.path() + QStringLiteral("/Distribution.dst"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QFile ini(Dir.path() + QStringLiteral("/CntConfig.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        // The news host refuses at once: no test reaches the internet.
+        ini.write(QStringLiteral("[SvrConfig]\nKVX_Host=127.0.0.1\nTrade_Port=%1\nTick_Port=%2\n"
+                                 "TickCenter_Host=127.0.0.1\nTickCenter_Port=1\n[Client]\nNewsHost=127.0.0.1:1\n")
+                      .arg(Server.Port(TSimServer::svTrade))
+                      .arg(Server.Port(TSimServer::svQuote))
+                      .toUtf8());
+    }
+
+    // Logged in and loaded; the test fails otherwise.
+    bool LogIn()
+    {
+        WriteFolder();
+        DM = std::make_unique<TAppDM>(Dir.path());
+        DM->UpdaterKillWaitMs = 50;
+        DM->UpdaterSettleMs = 0;
+        DM->SessionReplyTimeout = 3000;
+        QString msg;
+        if (!DM->DataModuleCreate(&msg)) {
+            ADD_FAILURE() << msg.toStdString();
+            return false;
+        }
+        int line = 0, server = 0;
+        if (!DM->Login(Account.CustId, QStringLiteral("123456"), TAppDM::atPractice, line, server, msg)
+            || !DM->LoadAccountData(msg)) {
+            ADD_FAILURE() << msg.toStdString();
+            return false;
+        }
+        return true;
+    }
+
+    TfrmExplorer& Open()
+    {
+        Window = std::make_unique<TfrmExplorer>(*DM, [this](QWidget* parent) {
+            auto stub = std::make_unique<TChartPanelStub>(parent);
+            Charts = stub.get();
+            return std::unique_ptr<IChartPanel>(std::move(stub));
+        });
+        return *Window;
+    }
+
+    // Logged in, window built and started.
+    TfrmExplorer& Started()
+    {
+        EXPECT_TRUE(LogIn());
+        TfrmExplorer& w = Open();
+        w.Timer_IdleTimer();
+        EXPECT_TRUE(WaitFor([&] { return DM->TickContainer->Client() && QuoteLinks() > 0; }));
+        return w;
+    }
+
+    int QuoteLinks() const { return int(Server.Links(TSimServer::svQuote).size()); }
+
+    void PushTick(const QString& symbol, double bid, double ask)
+    {
+        TTickRec t {};
+        SetTickSymbol(t, symbol);
+        t.Bid = bid;
+        t.Ask = ask;
+        t.High = ask;
+        t.Low = bid;
+        t.Time = 1000;
+        QByteArray b(TickRecSize, '\0');
+        EncodeTickRec(t, b.data());
+        Server.PushQuote(401, b);
+    }
+
+    QTemporaryDir Dir;
+    TSimServer Server;
+    TSimAccount Account;
+    QString TradeHost5B = QStringLiteral("127.0.0.1");
+    QList<quint16> Codes;
+    std::unique_ptr<TAppDM> DM;
+    std::unique_ptr<TfrmExplorer> Window;
+    TChartPanelStub* Charts = nullptr;
+};
