@@ -1,4 +1,5 @@
 #include "UAppDM.h"
+#include "UChartXPanel.h"
 #include "UExplorer.h"
 #include "UProgramStart.h"
 #include "UVelApplication.h"
@@ -46,7 +47,12 @@ int main(int argc, char** argv)
         const bool ok = DemoLogin(dm, tried);
         return tried ? ok : WindowLogin(dm);
     };
-    const auto makeMain = [](TAppDM& dm) -> std::unique_ptr<QWidget> { return std::make_unique<TfrmExplorer>(dm); };
+    const auto charts = [](QWidget* parent) -> std::unique_ptr<IChartPanel> {
+        return std::make_unique<TChartXPanel>(parent);
+    };
+    const auto makeMain = [charts](TAppDM& dm) -> std::unique_ptr<QWidget> {
+        return std::make_unique<TfrmExplorer>(dm, charts);
+    };
     const int code = TProgramStart::Run(app, app.arguments(), login, makeMain);
     SetUserPrompt(nullptr);
     return code;
