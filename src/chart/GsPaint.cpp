@@ -167,6 +167,7 @@ void TGS::PaintWindow(TCanvas& canvas, int firstBar, double barWidth, int crossX
     PaintRecords(g);
     PaintedLeftBar = g.First;
     PaintedBarWidth = float(g.BW);
+    PaintChartLabels(g, crossX, crossY);
     canvas.PenStyle = TPenStyle::Solid;
     canvas.PenWidth = 1;
     canvas.BrushClear = true;
@@ -308,7 +309,7 @@ void TGS::PaintGrid(TGsPaint& g)
             v = g.Max / g.Divisor;
         if (k == n)
             v = g.Min / g.Divisor;
-        const QString text = g.Format(std::fabs(v));
+        const QString text = g.Format(v);
         const int y = std::max(0, int(k * step) + g.TitleH - 6);
         if (ShowLeftScale)
             c.TextOut(g.LeftW - c.TextWidth(text) - 2, y, text);

@@ -4,6 +4,7 @@
 #include "TGP.h"
 
 #include "THintWin.h"
+#include "TGPMenu.h"
 #include "TfrmChartObjs.h"
 #include "UIndicators.h"
 
@@ -91,6 +92,7 @@ TGP::TGP(QWidget* parent) : QWidget(parent)
     FFlags[0].IsCurrent = true;
     Windows[size_t(FTechWindows - 1)]->ShowDateAxis = true;
     ForAllWindows([](TGS& w) { w.PrevClose = kNoPrice; });
+    InitInteraction(); // mouse tracking and the popup menu's items
 }
 
 TGP::~TGP()
@@ -351,6 +353,8 @@ void TGP::SetIndicators(TIndicators* Library)
     // The indicator submenus of the popup menu are built by the menu code.
     if (!FLibrary)
         FLibrary = Library;
+    if (Library)
+        FMenu->SetIndicators(*Library);
 }
 
 void TGP::AddIndicator(const QString& Name, bool Rebuild)

@@ -22,8 +22,11 @@
 #include <span>
 #include <vector>
 
+class QAction;
 class QMenu;
+class TAddStr;
 class TCanvas;
+class TGPMenu;
 class TIndicators;
 class THintWin;
 
@@ -212,7 +215,54 @@ public:
     std::array<float, 101> FinanceData{};
     TIndexData IndexFigures;
 
+    // ---- interaction and drawing tools (TGPInput.cpp) ----
+    TWeiStyle HitTest(int X, int Y);
+    void MouseDown(Qt::MouseButton Button, int X, int Y);
+    void MouseMove(Qt::MouseButtons Buttons, int X, int Y);
+    void MouseUp(Qt::MouseButton Button, int X, int Y);
+    void DblClick();
+    // True when the key was handled here and goes no further.
+    bool KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void MouseWheel(int Delta);
+    void BeginDrawTool(int Tool, TColor Color);
+    // Arrow keys move the keyboard cross-hair and a double click toggles the
+    // cross-hair only while this is on.
+    bool ShowHint = true;
+
+    struct TDrawPoint {
+        int32_t X = 0;
+        float Y = 0;
+    };
+    bool DrawingInProgress = false;
+    int DrawTool = 0;
+    TColor DrawColor = 0;
+    int DrawPenWidth = 1;
+    int DrawCount = 0;
+    std::array<TDrawPoint, 3> DrawPoints{};
+    QString DrawText;
+    int DrawFontSize = 0;
+    // Runs the text tool's dialog; true when it was closed with OK. Tests
+    // replace it, the default shows the dialog modally.
+    std::function<bool(TAddStr&)> RunTextDialog;
+
+    // ---- popup menu (TGPMenu.cpp) ----
+    TGPMenu* Menu() const { return FMenu; }
+    void MenuItemClick(QAction* Item);
+    // Writes the indicator list to "chartind.dat" in the program folder;
+    // false (and OnSaveTemplateFailed) when the file could not be written.
+    bool SaveTemplate();
+    // Folder of "chartind.dat"; empty: the program folder.
+    QString TemplateDir;
+
 Q_SIGNALS:
+    // Handling of the events the control does not consume itself.
+    void OnMouseDown(Qt::MouseButton Button, int X, int Y);
+    void OnMouseMove(int X, int Y);
+    void OnMouseUp(Qt::MouseButton Button, int X, int Y);
+    void OnDblClick();
+    void OnKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void OnSaveTemplateFailed(const QString& FileName, const QString& Reason);
+
     void OnGPDate(int FDate, float FPrice);
     void ONGPDBClick(TWeiStyle WeiStyle);
     void ONMouseWheelUp();
@@ -225,6 +275,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Interaction (TGPInput.cpp)
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Model (TGP.cpp)
@@ -255,6 +313,18 @@ private:
     void PaintBackground(QImage& img, bool swapped) const;
     void FireShowKLine();
     QString Fmt(double v) const;
+
+    // Interaction (TGPInput.cpp)
+    void InitInteraction();
+    bool InfoWindowActive() const;
+    int RightScaleOf(const TGS* w) const;
+    void DragBoundary(int X, int Y);
+    bool MoveCrossLeft();
+    bool MoveCrossRight();
+    void PlaceDrawPoint(int X, int Y);
+    void CompleteDrawing(int X, int Y);
+    void PaintDrawPreview();
+    TGPMenu* FMenu = nullptr;
 
     std::array<std::unique_ptr<TGS>, 12> FOwned;
     std::array<TGPWindowFlags, 12> FFlags;

@@ -194,6 +194,7 @@ bool TGP::Render()
     w0.Focused = hasFocus();
 
     PaintWindows(W);
+    PaintDrawPreview();
     if (FShowTab)
         PaintTabBar(W);
     PrevLeftBar = FLeftBar;

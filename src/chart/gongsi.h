@@ -143,7 +143,24 @@ public:
     float CrossValue = float(NoValue);
     float RangeMax = 0, RangeMin = 0;
 
+    // ---- Chart labels (GsChartLabels.cpp) ----
+    // Positions of the visible peaks and troughs counted from the newest
+    // visible bar (position k is bar End - 1 - k), ascending.
+    struct TPeakLists {
+        std::vector<int> Peaks, Troughs;
+    };
+    TPeakLists FindPeaks(int First, int End);
+
 private:
+    // Chart labels (GsChartLabels.cpp): peaks, cross-hair bar, date axis,
+    // cross-hair and the drawing objects, after the figures.
+    void PaintChartLabels(TGsPaint& g, int crossX, int crossY);
+    void PaintPeakLabels(TGsPaint& g);
+    void SetCrossBar(const TGsPaint& g, int crossX, int crossY);
+    void PaintDateAxis(TGsPaint& g);
+    void PaintCrossHair(TGsPaint& g, int crossY);
+    void PaintDrawObjects(TGsPaint& g);
+
     enum class TDerived : uint8_t { DateToDay, Year, Month, Day, Week, Hour, Minute, FromOpen };
 
     void RegisterFunctions();

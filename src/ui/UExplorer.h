@@ -101,7 +101,7 @@ public:
     void HistoryChanged(TClientTrading* Sender);
     void MailsChanged(TClientTrading* Sender);
     void WMTerminate();
-    void AppException(const std::exception& E);
+    static void AppException(const std::exception& E);
     static void AppException(const QString& Message);
 
     QString BuildCaption() const;

@@ -1,5 +1,7 @@
 #include "UQMColGrid.h"
 
+#include <QFontMetrics>
+
 #include "UGridLineStyle.h"
 #include "UQMColGridDelegate.h"
 #include "USYSResources.h"
@@ -675,7 +677,14 @@ void TQMColGrid::PaintCell(QPainter& Painter, const QRect& Rect, int ACol, int A
     }
     const QString& text = FModel->Text(col, row);
     if (!text.isEmpty()) {
-        Painter.setFont(s.Font);
+        // The fallback faces are wider than the original's: a text that would
+        // be cut is drawn in a smaller size instead of losing its digits.
+        QFont font = s.Font;
+        const int room = textRect.width();
+        const int need = QFontMetrics(font).horizontalAdvance(text);
+        if (need > room && room > 0 && font.pointSizeF() > 0)
+            font.setPointSizeF(std::max(6.0, font.pointSizeF() * room / need));
+        Painter.setFont(font);
         Painter.setPen(s.FontColor);
         Painter.drawText(textRect, int(GetCellAlignment(ACol, ARow)), text);
     }

@@ -1,16 +1,11 @@
 #include "UAppDM.h"
+#include "UChartXPanel.h"
 #include "UExplorer.h"
 #include "UProgramStart.h"
 #include "UVelApplication.h"
 #include "UWidgetUserPrompt.h"
 
-#if __has_include("UloginX.h")
 #include "UloginX.h"
-#define VEL_HAS_LOGIN_WINDOW 1
-#endif
-
-#include <QInputDialog>
-#include <QLineEdit>
 
 namespace {
 
@@ -36,28 +31,8 @@ bool DemoLogin(TAppDM& dm, bool& tried)
 
 bool WindowLogin(TAppDM& dm)
 {
-#ifdef VEL_HAS_LOGIN_WINDOW
     TfrmLoginX login(dm);
     return login.Execute();
-#else
-    // A plain prompt until the login window is linked.
-    bool ok = false;
-    const QString user = QInputDialog::getText(nullptr, TProgramStart::kTitle, QStringLiteral("用户"),
-        QLineEdit::Normal, QString(), &ok);
-    if (!ok)
-        return false;
-    const QString password = QInputDialog::getText(nullptr, TProgramStart::kTitle, QStringLiteral("密码"),
-        QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return false;
-    int line = 0, server = 0;
-    QString msg;
-    if (!dm.Login(user, password, TAppDM::atPractice, line, server, msg) || !dm.LoadAccountData(msg)) {
-        UserPrompt().ShowInfo(nullptr, TProgramStart::kTitle, msg);
-        return false;
-    }
-    return true;
-#endif
 }
 
 } // namespace
@@ -72,7 +47,12 @@ int main(int argc, char** argv)
         const bool ok = DemoLogin(dm, tried);
         return tried ? ok : WindowLogin(dm);
     };
-    const auto makeMain = [](TAppDM& dm) -> std::unique_ptr<QWidget> { return std::make_unique<TfrmExplorer>(dm); };
+    const auto charts = [](QWidget* parent) -> std::unique_ptr<IChartPanel> {
+        return std::make_unique<TChartXPanel>(parent);
+    };
+    const auto makeMain = [charts](TAppDM& dm) -> std::unique_ptr<QWidget> {
+        return std::make_unique<TfrmExplorer>(dm, charts);
+    };
     const int code = TProgramStart::Run(app, app.arguments(), login, makeMain);
     SetUserPrompt(nullptr);
     return code;

@@ -11,6 +11,9 @@
 #include "UQMRateGrid.h"
 #include "USYSParams.h"
 #include "UTradeMessages.h"
+#include "TestLog.h"
+
+#include <stdexcept>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -245,4 +248,13 @@ TEST_F(ExplorerFixture, ServerQuitEndsModalDialogAndLoopWithoutAsking)
     EXPECT_EQ(DM->TickContainer->ObserverCount(), observers - 1);
     PushTick(QStringLiteral("EURUSD"), 1.3, 1.3002);
     WaitFor([] { return false; }, 50);
+}
+
+TEST(ExplorerLogTest, AppExceptionIsLoggedNotShown)
+{
+    TLogCapture log;
+    TRecordingPrompt prompt;
+    TfrmExplorer::AppException(std::runtime_error("boom"));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Application Error: boom")));
+    EXPECT_TRUE(prompt.Infos.isEmpty());
 }

@@ -1,0 +1,45 @@
+#include "UChartXPanel.h"
+
+#include "UQMChartXMng.h"
+
+TChartXPanel::TChartXPanel(QWidget* parent) : FMng(new TQMChartXMng(parent))
+{
+    // Read at each trade click, so the window may set its handler later.
+    FMng->OnSymbolTrade = [this](QObject* sender, const QString& symbol, TTradeType type) {
+        if (OnSymbolTrade)
+            OnSymbolTrade(sender, symbol, int(type));
+    };
+}
+
+TChartXPanel::~TChartXPanel()
+{
+    if (FMng)
+        FMng->OnSymbolTrade = nullptr;
+}
+
+QWidget* TChartXPanel::Widget() { return FMng.data(); }
+
+TQMChartXMng* TChartXPanel::Manager() const { return FMng.data(); }
+
+void TChartXPanel::SetEndpoint(const QString& host, int port) { FMng->SetEndpoint(host, port); }
+
+void TChartXPanel::SetProxy(int kind, const QString& host, int port, const QString& user, const QString& password)
+{
+    FMng->SetProxy(kind, host, port, user, password);
+}
+
+void TChartXPanel::SetServerTimeZone(int zone) { FMng->TimeZone = zone; }
+
+void TChartXPanel::SetSources(TSYSResources*, TTickContainer* ticks) { FMng->TickContainer = ticks; }
+
+void TChartXPanel::AddBlankChart() { FMng->AddBlankChart(); }
+
+bool TChartXPanel::RestoreCharts() { return FMng->RestoreCharts(); }
+
+void TChartXPanel::OpenChart(const QString& name, const QString& symbol, const QString& dsymbol, int digit,
+    int period)
+{
+    FMng->OpenChart(name, symbol, dsymbol, digit, period);
+}
+
+void TChartXPanel::UpdateTick(const TTickRec& tick, double a, double b) { FMng->UpdateTick(tick, a, b); }
