@@ -1,5 +1,6 @@
 #include "UChartXPanel.h"
 
+#include "TfrmStockChart.h"
 #include "UQMChartXMng.h"
 
 TChartXPanel::TChartXPanel(QWidget* parent) : FMng(new TQMChartXMng(parent))
@@ -43,3 +44,60 @@ void TChartXPanel::OpenChart(const QString& name, const QString& symbol, const Q
 }
 
 void TChartXPanel::UpdateTick(const TTickRec& tick, double a, double b) { FMng->UpdateTick(tick, a, b); }
+
+bool TChartXPanel::HasActiveChart() const { return FMng && FMng->GetActiveChart(); }
+
+namespace {
+
+template <class F>
+void OnFrame(TQMChartXMng* mng, F command)
+{
+    if (TfrmStockChart* frame = mng ? mng->GetActiveChart() : nullptr)
+        command(*frame);
+}
+
+} // namespace
+
+void TChartXPanel::SetShowCursor(bool value)
+{
+    OnFrame(FMng, [&](TfrmStockChart& f) { f.SetShowCursor(value); });
+}
+
+void TChartXPanel::EditIndicatorList()
+{
+    OnFrame(FMng, [](TfrmStockChart& f) { f.EditIndicatorList(); });
+}
+
+void TChartXPanel::ZoomIn()
+{
+    OnFrame(FMng, [](TfrmStockChart& f) { f.ZoomIn(); });
+}
+
+void TChartXPanel::ZoomOut()
+{
+    OnFrame(FMng, [](TfrmStockChart& f) { f.ZoomOut(); });
+}
+
+void TChartXPanel::BeginDrawTool(int toolCode)
+{
+    OnFrame(FMng, [&](TfrmStockChart& f) { f.BeginDrawTool(toolCode); });
+}
+
+void TChartXPanel::SetKStyle(int style)
+{
+    // Only the two known styles reach the chart.
+    const TKStyple k = style == int(ksAmericia) ? ksAmericia : ksBar;
+    OnFrame(FMng, [&](TfrmStockChart& f) { f.SetKStyle(k); });
+}
+
+void TChartXPanel::ConfigureIndicators()
+{
+    if (FMng)
+        FMng->ConfigureIndicators();
+}
+
+void TChartXPanel::SetActivePeriod(int period)
+{
+    if (FMng)
+        FMng->SetActivePeriod(period);
+}

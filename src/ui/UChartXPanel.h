@@ -2,12 +2,13 @@
 // The main window's chart area backed by the chart tab manager.
 
 #include "UChartPanel.h"
+#include "UChartTools.h"
 
 #include <QPointer>
 
 class TQMChartXMng;
 
-class TChartXPanel final : public IChartPanel {
+class TChartXPanel final : public IChartPanel, public IChartTools {
 public:
     explicit TChartXPanel(QWidget* parent);
     ~TChartXPanel() override;
@@ -22,6 +23,17 @@ public:
     void OpenChart(const QString& name, const QString& symbol, const QString& dsymbol, int digit,
         int period) override;
     void UpdateTick(const TTickRec& tick, double a, double b) override;
+
+    // Tool bar commands: the frame ones act on the active chart.
+    bool HasActiveChart() const override;
+    void SetShowCursor(bool value) override;
+    void EditIndicatorList() override;
+    void ZoomIn() override;
+    void ZoomOut() override;
+    void BeginDrawTool(int toolCode) override;
+    void SetKStyle(int style) override;
+    void ConfigureIndicators() override;
+    void SetActivePeriod(int period) override;
 
     TQMChartXMng* Manager() const;
 

@@ -2,7 +2,12 @@
 // range, exit question, chart commands and tool programs.
 #include "ExplorerFixture.h"
 
+#include "TGP.h"
+#include "TfrmStockChart.h"
 #include "UChartTools.h"
+#include "UChartXPanel.h"
+#include "UQMChartXMng.h"
+#include "USimChartHistory.h"
 #include "UCustomers.h"
 #include "UFundMenuRules.h"
 #include "UQMOrderGridS.h"
@@ -416,3 +421,38 @@ TEST_F(ExplorerActionsFixture, CloseAllShownByParameterAfterStart)
 }
 
 } // namespace
+
+// The tool bars drive the real chart area.
+class ExplorerChartAreaFixture : public ExplorerFixture {
+protected:
+    void SetUp() override
+    {
+        ExplorerFixture::SetUp();
+        History.Install(Server);
+        ASSERT_TRUE(Server.Listen(TSimServer::svHistory, 0, { QHostAddress(QStringLiteral("127.0.0.1")) }));
+    }
+    TSimChartHistory History;
+};
+
+TEST_F(ExplorerChartAreaFixture, PeriodAndBarStyleReachActiveChart)
+{
+    ASSERT_TRUE(LogIn());
+    History.SetPricesFrom(*DM->Products);
+    DM->Config->TickCenter_Host = QStringLiteral("127.0.0.1");
+    DM->Config->TickCenter_Port = Server.Port(TSimServer::svHistory);
+    TChartXPanel* panel = nullptr;
+    Window = std::make_unique<TfrmExplorer>(*DM, [&](QWidget* parent) {
+        auto p = std::make_unique<TChartXPanel>(parent);
+        panel = p.get();
+        return std::unique_ptr<IChartPanel>(std::move(p));
+    });
+    RecordOpeners(*Window);
+    Window->Timer_IdleTimer();
+    TfrmStockChart* f = panel->Manager()->GetActiveChart();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(WaitFor([&] { return f->Loaded; }));
+    Window->findChild<QAction*>(QStringLiteral("actChart_StockBar2"))->trigger();
+    EXPECT_EQ(f->Chart->KStyle(), ksAmericia);
+    Window->findChild<QAction*>(QStringLiteral("actChart_period_H4"))->trigger();
+    EXPECT_EQ(panel->Manager()->GetActiveChart()->Period, 240);
+}
