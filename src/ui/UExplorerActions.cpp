@@ -446,7 +446,9 @@ void TExplorerActions::AdvGlowButton1Click()
     QPointer<TfrmExplorer> window = &FWindow;
     // One request at a time: the wait runs a nested loop that takes clicks.
     button->setEnabled(false);
-    const bool ok = Openers.HistoryQuery(from, to);
+    // A copy: the window, and this object with it, may go during the wait.
+    const auto query = Openers.HistoryQuery;
+    const bool ok = query(from, to);
     if (button)
         button->setEnabled(true);
     if (ok && window && window->HistGrid)

@@ -10,6 +10,8 @@
 #include "USimChartHistory.h"
 #include "UCustomers.h"
 #include "UFundMenuRules.h"
+#include "UCustHistorys.h"
+#include "UQMHistOrderGrid.h"
 #include "UQMOrderGridS.h"
 #include "UQMRateGrid.h"
 #include "UTradeMessages.h"
@@ -297,6 +299,7 @@ TEST_F(ExplorerActionsFixture, HistorySearchAgainstServerFillsGrid)
     w.AdvGlowButton1->click();
     EXPECT_TRUE(Codes.contains(MsgQueryHistory));
     EXPECT_TRUE(w.AdvGlowButton1->isEnabled());
+    EXPECT_EQ(w.HistGrid->DataRowCount(), DM->Historys->Count());
 }
 
 TEST_F(ExplorerActionsFixture, ExitAskedAndNoKeepsWindow)
