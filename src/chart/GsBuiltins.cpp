@@ -482,15 +482,11 @@ bool DoSma(TGS& g, const QString& name, const TArgs& args)
     }
     const double n = double(Period(nv)), m = double(Period(mv));
     const int bars = g.BarCount();
-    const double* x = xs->Values.data();
-    double* r = rs->Values.data();
     if (n == 0) // no division by zero: the result stays 0
         return true;
     if (bars <= 0)
         return true;
-    double prev = r[0] = x[0] / n;
-    for (int i = 1; i < bars; ++i)
-        r[i] = prev = (m * x[i] + (n - m) * prev) / n;
+    g.SmaSeries(xs, rs, bars, n, m);
     return true;
 }
 

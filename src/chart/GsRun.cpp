@@ -119,6 +119,15 @@ int TGS::Run()
 
 int TGS::RunSteps()
 {
+    DeferSma = true;
+    const int stop = RunAllSteps();
+    FlushSma();
+    DeferSma = false;
+    return stop;
+}
+
+int TGS::RunAllSteps()
+{
     using K = TRunStep::TKind;
     if (Program.isEmpty() || BarCount() == 0)
         return -1;
@@ -138,6 +147,8 @@ int TGS::RunSteps()
         case K::TechName: TechName = st.Expr; continue;
         default: break;
         }
+        if (HasPendingSma && StepTouchesPendingSma(st))
+            FlushSma();
         if (st.Drawn)
             Outputs.append(StepLine(st, st.Name, colour));
         if ((st.Kind == K::Call || st.Kind == K::Operation) && st.Name.isEmpty()) {

@@ -70,6 +70,10 @@ public:
     bool FlattenExpression(const QString& statement, const QString& attributes, int line, QStringList& program);
     static int OperatorCount(const QString& text);
     bool BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op);
+    // SMA's recurrence r = (m x + (n - m) r') / n over bars 0 .. bars - 1.
+    // During a run it may wait for the next SMA that does not depend on it,
+    // so the two division chains overlap; values are the same either way.
+    void SmaSeries(const Tbian* x, Tbian* r, int bars, double n, double m);
 
     // Painting helpers
     void SetDisplayFlags(bool showTitle, bool showDateAxis, bool showLeftScale, bool showRightScale);
@@ -165,6 +169,19 @@ private:
 
     void RegisterFunctions();
     int RunSteps();
+    int RunAllSteps();
+    // The SMA waiting for a partner (GsSmaOverlap.cpp).
+    struct TSmaJob {
+        const Tbian* X = nullptr;
+        Tbian* R = nullptr;
+        int Bars = 0;
+        double N = 0, M = 0;
+    };
+    TSmaJob PendingSma;
+    bool HasPendingSma = false;
+    bool DeferSma = false;
+    void FlushSma();
+    bool StepTouchesPendingSma(const TRunStep& st) const;
     Tbian* DerivedSeries(const QString& name);
     void FillDerived(Tbian* target, TDerived kind);
     void PrepareResults();
