@@ -285,6 +285,11 @@ void TfrmOrderPendDlg::btnOk2Click()
     FBill->AssignTo(changed);
     changed.Stop = NewStop();
     changed.Limit = NewLimit();
+    RunRequest([&](QString& msg) { return trading->ModifyOrder(changed, msg); });
+}
+
+void TfrmOrderPendDlg::RunRequest(const std::function<bool(QString&)>& request)
+{
     QString msg;
     QPointer<TfrmOrderPendDlg> self(this);
     bool ok = false;
@@ -293,7 +298,7 @@ void TfrmOrderPendDlg::btnOk2Click()
     RzButton1->setEnabled(false);
     {
         const TWaitCursor cursor;
-        ok = trading->ModifyOrder(changed, msg);
+        ok = request(msg);
     }
     if (!self)
         return;
@@ -311,21 +316,5 @@ void TfrmOrderPendDlg::RzButton1Click()
     if (!trading)
         return;
     RefreshBill();
-    QString msg;
-    QPointer<TfrmOrderPendDlg> self(this);
-    bool ok = false;
-    btnOk2->setEnabled(false);
-    RzButton1->setEnabled(false);
-    {
-        const TWaitCursor cursor;
-        ok = trading->CancelPendingOrder(*FBill, msg);
-    }
-    if (!self)
-        return;
-    btnOk2->setEnabled(true);
-    RzButton1->setEnabled(true);
-    if (ok)
-        done(QDialog::Accepted);
-    else
-        ShowInfoBox(this, msg);
+    RunRequest([&](QString& msg) { return trading->CancelPendingOrder(*FBill, msg); });
 }
