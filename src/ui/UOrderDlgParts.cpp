@@ -48,6 +48,24 @@ TPriceRow AddPriceRow(QWidget* page, QGridLayout* grid, int row, const QString& 
     return r;
 }
 
+TUpdateRows AddUpdateRows(QWidget* page, QGridLayout* grid, const QString& kindCaption, const QString& priceCaption)
+{
+    TUpdateRows r;
+    grid->addWidget(DlgLabel(page, "Label8", kindCaption), 0, 0);
+    r.Kind = DlgReadOnlyCombo(page, "cmbBS2");
+    grid->addWidget(r.Kind, 0, 1);
+    grid->addWidget(DlgLabel(page, "Label9", priceCaption), 0, 2);
+    r.Price = DlgReadOnlyEdit(page, "edtCPrice2");
+    grid->addWidget(r.Price, 0, 3);
+    grid->addWidget(DlgLabel(page, "Label10", QStringLiteral("数量:")), 1, 0);
+    r.Qty = DlgReadOnlyCombo(page, "cmbQty2");
+    grid->addWidget(r.Qty, 1, 1);
+    grid->addWidget(DlgLabel(page, "Label11", QStringLiteral("交易量：")), 1, 2);
+    r.Amount = DlgReadOnlyEdit(page, "edtAmount2");
+    grid->addWidget(r.Amount, 1, 3);
+    return r;
+}
+
 QWidget* BuildOrderWaitingPage(QWidget* dlg, QPushButton*& cancel)
 {
     auto* page = DlgNamed(new QWidget(dlg), "tbsWaiting");

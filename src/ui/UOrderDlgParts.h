@@ -43,6 +43,16 @@ struct TPriceRow final {
 TPriceRow AddPriceRow(QWidget* page, QGridLayout* grid, int row, const QString& caption, const char* checkName,
     const char* editName, const char* hintName);
 
+// The side, price, quantity and amount rows atop a stop/limit page; all read-only.
+struct TUpdateRows final {
+    QComboBox* Kind = nullptr;
+    QLineEdit* Price = nullptr;
+    QComboBox* Qty = nullptr;
+    QLineEdit* Amount = nullptr;
+};
+
+TUpdateRows AddUpdateRows(QWidget* page, QGridLayout* grid, const QString& kindCaption, const QString& priceCaption);
+
 // The page shown while an order is with the server.
 QWidget* BuildOrderWaitingPage(QWidget* dlg, QPushButton*& cancel);
 // A page with a wrapped text and an OK button.

@@ -108,18 +108,11 @@ QWidget* TfrmOrderSellDlg::BuildUpdatePage()
 {
     auto* page = DlgNamed(new QWidget(this), "tbsUpdate");
     auto* g = new QGridLayout(page);
-    g->addWidget(DlgLabel(page, "Label8", QStringLiteral("订单类型:")), 0, 0);
-    cmbBS2 = DlgReadOnlyCombo(page, "cmbBS2");
-    g->addWidget(cmbBS2, 0, 1);
-    g->addWidget(DlgLabel(page, "Label9", QStringLiteral("当前价格：")), 0, 2);
-    edtCPrice2 = DlgReadOnlyEdit(page, "edtCPrice2");
-    g->addWidget(edtCPrice2, 0, 3);
-    g->addWidget(DlgLabel(page, "Label10", QStringLiteral("数量:")), 1, 0);
-    cmbQty2 = DlgReadOnlyCombo(page, "cmbQty2");
-    g->addWidget(cmbQty2, 1, 1);
-    g->addWidget(DlgLabel(page, "Label11", QStringLiteral("交易量：")), 1, 2);
-    edtAmount2 = DlgReadOnlyEdit(page, "edtAmount2");
-    g->addWidget(edtAmount2, 1, 3);
+    const TUpdateRows rows = AddUpdateRows(page, g, QStringLiteral("订单类型:"), QStringLiteral("当前价格："));
+    cmbBS2 = rows.Kind;
+    edtCPrice2 = rows.Price;
+    cmbQty2 = rows.Qty;
+    edtAmount2 = rows.Amount;
     const TPriceRow stop = AddPriceRow(page, g, 2, QStringLiteral("止损:"), "chbStop2", "edtStop2", "edtStopHint2");
     chbStop2 = stop.Check;
     edtStop2 = stop.Edit;
