@@ -6,6 +6,8 @@
 #include "UCompanys.h"
 #include "UCustBills.h"
 #include "UCustomers.h"
+#include "UDialogWidgets.h"
+#include "UOrderDlgParts.h"
 #include "UOrderReceiptRec.h"
 #include "UPriceMath.h"
 #include "UPriceSpinEdit.h"
@@ -33,31 +35,6 @@ namespace {
 
 const QList<int> kDefaultQuantities = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 25, 30, 35, 40, 50, 60, 70, 80, 90,
     100 };
-
-template <class W> W* Named(W* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text)
-{
-    return Named(new QLabel(text, parent), name);
-}
-
-QLineEdit* NewReadOnlyEdit(QWidget* parent, const char* name)
-{
-    auto* e = Named(new QLineEdit(parent), name);
-    e->setReadOnly(true);
-    return e;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = Named(new QPushButton(text, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 void SetTextColor(QWidget* w, unsigned color)
 {
@@ -106,67 +83,52 @@ TfrmOrderNewDlg::~TfrmOrderNewDlg() = default;
 
 void TfrmOrderNewDlg::BuildControls()
 {
-    auto* top = new QVBoxLayout(this);
-    auto* head = new QGridLayout;
-    top->addLayout(head);
-    head->addWidget(NewLabel(this, "Label19", QStringLiteral("当前账号：")), 0, 0);
-    Label20 = NewLabel(this, "Label20", QString());
-    head->addWidget(Label20, 0, 1);
-    head->addWidget(NewLabel(this, "Label21", QStringLiteral("交易商品：")), 1, 0);
-    cmbPro = Named(new QComboBox(this), "cmbPro");
-    head->addWidget(cmbPro, 1, 1);
-    head->addWidget(NewLabel(this, "Label22", QStringLiteral("类型：")), 2, 0);
-    cmbType = Named(new QComboBox(this), "cmbType");
-    head->addWidget(cmbType, 2, 1);
-    lblTradeType = NewLabel(this, "lblTradeType", QString());
-    top->addWidget(lblTradeType);
-    PageControl1 = Named(new QStackedWidget(this), "PageControl1");
-    top->addWidget(PageControl1);
+    const TOrderDlgHead head = BuildOrderDlgHead(this, false);
+    Label20 = head.Account;
+    cmbPro = head.Product;
+    cmbType = head.Type;
+    lblTradeType = head.TradeType;
+    PageControl1 = head.Pages;
     PageControl1->addWidget(BuildMarketPage());
     PageControl1->addWidget(BuildPendingPage());
-    PageControl1->addWidget(BuildWaitingPage());
-    PageControl1->addWidget(BuildResultPage(QStringLiteral("tbsFailed"), Label27, QStringLiteral("Label27"),
-        RzButton6, QStringLiteral("RzButton6")));
-    PageControl1->addWidget(BuildResultPage(QStringLiteral("tbsOK"), Label26, QStringLiteral("Label26"), RzButton5,
-        QStringLiteral("RzButton5")));
+    PageControl1->addWidget(BuildOrderWaitingPage(this, RzButton4));
+    PageControl1->addWidget(BuildOrderResultPage(this, "tbsFailed", Label27, "Label27", RzButton6, "RzButton6"));
+    PageControl1->addWidget(BuildOrderResultPage(this, "tbsOK", Label26, "Label26", RzButton5, "RzButton5"));
 }
 
 QWidget* TfrmOrderNewDlg::BuildMarketPage()
 {
-    auto* page = Named(new QWidget(this), "tbsMO");
+    auto* page = DlgNamed(new QWidget(this), "tbsMO");
     auto* g = new QGridLayout(page);
-    rbSell0 = Named(new QRadioButton(page), "rbSell0");
-    rbBuy0 = Named(new QRadioButton(page), "rbBuy0");
+    rbSell0 = DlgNamed(new QRadioButton(page), "rbSell0");
+    rbBuy0 = DlgNamed(new QRadioButton(page), "rbBuy0");
     rbSell0->setChecked(true);
-    lblSell0 = NewLabel(page, "lblSell0", QString());
-    lblBuy0 = NewLabel(page, "lblBuy0", QString());
+    lblSell0 = DlgLabel(page, "lblSell0", QString());
+    lblBuy0 = DlgLabel(page, "lblBuy0", QString());
     SetTextColor(lblSell0, SellColor);
     SetTextColor(lblBuy0, BuyColor);
     g->addWidget(rbSell0, 0, 0);
     g->addWidget(lblSell0, 0, 1);
     g->addWidget(rbBuy0, 0, 2);
     g->addWidget(lblBuy0, 0, 3);
-    g->addWidget(NewLabel(page, "Label1", QStringLiteral("数量：")), 1, 0);
-    cmbQty = Named(new QComboBox(page), "cmbQty");
+    g->addWidget(DlgLabel(page, "Label1", QStringLiteral("数量：")), 1, 0);
+    cmbQty = DlgNamed(new QComboBox(page), "cmbQty");
     cmbQty->setEditable(true);
     g->addWidget(cmbQty, 1, 1);
-    g->addWidget(NewLabel(page, "Label2", QStringLiteral("交易量：")), 1, 2);
-    edtAmount = NewReadOnlyEdit(page, "edtAmount");
+    g->addWidget(DlgLabel(page, "Label2", QStringLiteral("交易量：")), 1, 2);
+    edtAmount = DlgReadOnlyEdit(page, "edtAmount");
     g->addWidget(edtAmount, 1, 3);
-    chbStop = Named(new QCheckBox(QStringLiteral("止损"), page), "chbStop");
-    edtStop = Named(new TPriceSpinEdit(page), "edtStop");
-    edtStopHint = NewReadOnlyEdit(page, "edtStopHint");
-    g->addWidget(chbStop, 2, 0);
-    g->addWidget(edtStop, 2, 1);
-    g->addWidget(edtStopHint, 2, 2, 1, 2);
-    chbLimit = Named(new QCheckBox(QStringLiteral("止盈"), page), "chbLimit");
-    edtLimit = Named(new TPriceSpinEdit(page), "edtLimit");
-    edtLimitHint = NewReadOnlyEdit(page, "edtLimitHint");
-    g->addWidget(chbLimit, 3, 0);
-    g->addWidget(edtLimit, 3, 1);
-    g->addWidget(edtLimitHint, 3, 2, 1, 2);
-    btnOK = NewButton(page, "btnOK", QStringLiteral("提交"));
-    RzButton2 = NewButton(page, "RzButton2", QStringLiteral("取消"));
+    const TPriceRow stop = AddPriceRow(page, g, 2, QStringLiteral("止损"), "chbStop", "edtStop", "edtStopHint");
+    chbStop = stop.Check;
+    edtStop = stop.Edit;
+    edtStopHint = stop.Hint;
+    const TPriceRow limit
+        = AddPriceRow(page, g, 3, QStringLiteral("止盈"), "chbLimit", "edtLimit", "edtLimitHint");
+    chbLimit = limit.Check;
+    edtLimit = limit.Edit;
+    edtLimitHint = limit.Hint;
+    btnOK = DlgButton(page, "btnOK", QStringLiteral("提交"));
+    RzButton2 = DlgButton(page, "RzButton2", QStringLiteral("取消"));
     g->addWidget(btnOK, 4, 2);
     g->addWidget(RzButton2, 4, 3);
     return page;
@@ -174,80 +136,50 @@ QWidget* TfrmOrderNewDlg::BuildMarketPage()
 
 QWidget* TfrmOrderNewDlg::BuildPendingPage()
 {
-    auto* page = Named(new QWidget(this), "tbsPend");
+    auto* page = DlgNamed(new QWidget(this), "tbsPend");
     auto* g = new QGridLayout(page);
-    rbSell = Named(new QRadioButton(page), "rbSell");
-    rbBuy = Named(new QRadioButton(page), "rbBuy");
+    rbSell = DlgNamed(new QRadioButton(page), "rbSell");
+    rbBuy = DlgNamed(new QRadioButton(page), "rbBuy");
     rbSell->setChecked(true);
-    lblSell = NewLabel(page, "lblSell", QString());
-    lblBuy = NewLabel(page, "lblBuy", QString());
+    lblSell = DlgLabel(page, "lblSell", QString());
+    lblBuy = DlgLabel(page, "lblBuy", QString());
     SetTextColor(lblSell, SellColor);
     SetTextColor(lblBuy, BuyColor);
     g->addWidget(rbSell, 0, 0);
     g->addWidget(lblSell, 0, 1);
     g->addWidget(rbBuy, 0, 2);
     g->addWidget(lblBuy, 0, 3);
-    g->addWidget(NewLabel(page, "Label3", QStringLiteral("类别:")), 1, 0);
-    cmbPendType = Named(new QComboBox(page), "cmbPendType");
+    g->addWidget(DlgLabel(page, "Label3", QStringLiteral("类别:")), 1, 0);
+    cmbPendType = DlgNamed(new QComboBox(page), "cmbPendType");
     cmbPendType->addItems({ QStringLiteral("止盈"), QStringLiteral("止损") });
     cmbPendType->setCurrentIndex(0);
     g->addWidget(cmbPendType, 1, 1);
-    g->addWidget(NewLabel(page, "Label4", QStringLiteral("数量:")), 2, 0);
-    cmbQty2 = Named(new QComboBox(page), "cmbQty2");
+    g->addWidget(DlgLabel(page, "Label4", QStringLiteral("数量:")), 2, 0);
+    cmbQty2 = DlgNamed(new QComboBox(page), "cmbQty2");
     cmbQty2->setEditable(true);
     g->addWidget(cmbQty2, 2, 1);
-    g->addWidget(NewLabel(page, "Label5", QStringLiteral("交易量：")), 2, 2);
-    edtAmount2 = NewReadOnlyEdit(page, "edtAmount2");
+    g->addWidget(DlgLabel(page, "Label5", QStringLiteral("交易量：")), 2, 2);
+    edtAmount2 = DlgReadOnlyEdit(page, "edtAmount2");
     g->addWidget(edtAmount2, 2, 3);
-    g->addWidget(NewLabel(page, "Label6", QStringLiteral("委托价格:")), 3, 0);
-    edtStopLimit = Named(new TPriceSpinEdit(page), "edtStopLimit");
-    edtStopLimitHint = NewReadOnlyEdit(page, "edtStopLimitHint");
+    g->addWidget(DlgLabel(page, "Label6", QStringLiteral("委托价格:")), 3, 0);
+    edtStopLimit = DlgNamed(new TPriceSpinEdit(page), "edtStopLimit");
+    edtStopLimitHint = DlgReadOnlyEdit(page, "edtStopLimitHint");
     g->addWidget(edtStopLimit, 3, 1);
     g->addWidget(edtStopLimitHint, 3, 2, 1, 2);
-    chbStop2 = Named(new QCheckBox(QStringLiteral("止损"), page), "chbStop2");
-    edtStop2 = Named(new TPriceSpinEdit(page), "edtStop2");
-    edtStopHint2 = NewReadOnlyEdit(page, "edtStopHint2");
-    g->addWidget(chbStop2, 4, 0);
-    g->addWidget(edtStop2, 4, 1);
-    g->addWidget(edtStopHint2, 4, 2, 1, 2);
-    chbLimit2 = Named(new QCheckBox(QStringLiteral("止盈"), page), "chbLimit2");
-    edtLimit2 = Named(new TPriceSpinEdit(page), "edtLimit2");
-    edtLimitHint2 = NewReadOnlyEdit(page, "edtLimitHint2");
-    g->addWidget(chbLimit2, 5, 0);
-    g->addWidget(edtLimit2, 5, 1);
-    g->addWidget(edtLimitHint2, 5, 2, 1, 2);
-    RzButton1 = NewButton(page, "RzButton1", QStringLiteral("提交"));
-    RzButton3 = NewButton(page, "RzButton3", QStringLiteral("取消"));
+    const TPriceRow stop
+        = AddPriceRow(page, g, 4, QStringLiteral("止损"), "chbStop2", "edtStop2", "edtStopHint2");
+    chbStop2 = stop.Check;
+    edtStop2 = stop.Edit;
+    edtStopHint2 = stop.Hint;
+    const TPriceRow limit
+        = AddPriceRow(page, g, 5, QStringLiteral("止盈"), "chbLimit2", "edtLimit2", "edtLimitHint2");
+    chbLimit2 = limit.Check;
+    edtLimit2 = limit.Edit;
+    edtLimitHint2 = limit.Hint;
+    RzButton1 = DlgButton(page, "RzButton1", QStringLiteral("提交"));
+    RzButton3 = DlgButton(page, "RzButton3", QStringLiteral("取消"));
     g->addWidget(RzButton1, 6, 2);
     g->addWidget(RzButton3, 6, 3);
-    return page;
-}
-
-QWidget* TfrmOrderNewDlg::BuildWaitingPage()
-{
-    auto* page = Named(new QWidget(this), "tbsWaiting");
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(NewLabel(page, "Label24", QStringLiteral("请等待,订单正在处理...")));
-    v->addWidget(NewLabel(page, "Label25", QStringLiteral("请等待系统回应,可能需要等一会")));
-    RzButton4 = NewButton(page, "RzButton4", QStringLiteral("取消操作"));
-    v->addWidget(RzButton4);
-    return page;
-}
-
-QWidget* TfrmOrderNewDlg::BuildResultPage(const QString& pageName, QLabel*& text, const QString& labelName,
-    QPushButton*& button, const QString& buttonName)
-{
-    auto* page = new QWidget(this);
-    page->setObjectName(pageName);
-    auto* v = new QVBoxLayout(page);
-    text = new QLabel(page);
-    text->setObjectName(labelName);
-    text->setWordWrap(true);
-    button = new QPushButton(QStringLiteral("确定"), page);
-    button->setObjectName(buttonName);
-    button->setAutoDefault(false);
-    v->addWidget(text);
-    v->addWidget(button);
     return page;
 }
 
@@ -301,18 +233,7 @@ void TfrmOrderNewDlg::InitDialog()
 
 void TfrmOrderNewDlg::FillProducts()
 {
-    TProducts* products = AppProducts();
-    if (!products)
-        return;
-    const QSignalBlocker blocker(cmbPro);
-    for (int i = 0; i < products->Count(); ++i) {
-        const TProductItem* p = products->GetItem(i);
-        if (p && p->State == 1) {
-            ProductSymbols << p->Symbol;
-            cmbPro->addItem(p->sName);
-        }
-    }
-    cmbPro->setCurrentIndex(-1);
+    FillTradableProducts(AppProducts(), cmbPro, ProductSymbols);
 }
 
 void TfrmOrderNewDlg::FillQuantities()
@@ -384,11 +305,7 @@ void TfrmOrderNewDlg::ApplyDisablePendBill()
 
 TProductItem* TfrmOrderNewDlg::Product() const
 {
-    TProducts* products = AppProducts();
-    TProductItem* p = nullptr;
-    if (products && !FProductSymbol.isEmpty() && products->FindBySymbol(FProductSymbol, p))
-        return p;
-    return nullptr;
+    return FindOrderProduct(AppProducts(), FProductSymbol);
 }
 
 void TfrmOrderNewDlg::SelectProduct(const QString& symbol)
@@ -428,13 +345,7 @@ void TfrmOrderNewDlg::ShowPrices()
 
 QString TfrmOrderNewDlg::AmountText(const QComboBox* qty) const
 {
-    const TProductItem* p = Product();
-    bool ok = false;
-    const double lots = ParseDisplayNumber(qty->currentText(), &ok);
-    const double amount = std::trunc((ok ? lots : 0.0) * (p ? p->DAmount : 0));
-    if (!std::isfinite(amount) || std::fabs(amount) > 1e15)
-        return QStringLiteral("0");
-    return QString::number(qint64(amount));
+    return LotsAmountText(qty->currentText(), Product());
 }
 
 void TfrmOrderNewDlg::ShowProduct()
@@ -445,10 +356,7 @@ void TfrmOrderNewDlg::ShowProduct()
     ShowPrices();
     edtAmount->setText(AmountText(cmbQty));
     edtAmount2->setText(AmountText(cmbQty2));
-    for (TPriceSpinEdit* e : { edtStop, edtLimit, edtStopLimit, edtStop2, edtLimit2 }) {
-        e->SetDecimals(p->Digit);
-        e->SetIncrement(p->dUnit * 100);
-    }
+    ApplyPriceSteps(*p, { edtStop, edtLimit, edtStopLimit, edtStop2, edtLimit2 });
     RefreshBounds();
 }
 
@@ -465,7 +373,7 @@ void TfrmOrderNewDlg::RefreshBounds()
     const TProductItem* p = Product();
     if (!p)
         return;
-    auto hint = [p](int pips) { return FormatPrice(pips * p->dUnit, p->Digit, true); };
+    auto hint = [p](int pips) { return PipDistanceText(pips, *p); };
     edtStopHint->setText(QStringLiteral("距离当前价格 ") + hint(p->StopPips));
     edtLimitHint->setText(QStringLiteral("距离当前价格 ") + hint(p->LimitPips));
     edtStopHint2->setText(QStringLiteral("距离委托价 ") + hint(p->StopPips));
@@ -636,7 +544,7 @@ void TfrmOrderNewDlg::RzButton6Click()
 
 void TfrmOrderNewDlg::RzButton4Click()
 {
-    if (ConfirmBox(this, QStringLiteral("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
+    if (ConfirmLeaveWaiting(this))
         done(QDialog::Rejected);
 }
 

@@ -58,9 +58,6 @@ private:
     void BuildControls();
     QWidget* BuildMarketPage();
     QWidget* BuildPendingPage();
-    QWidget* BuildWaitingPage();
-    QWidget* BuildResultPage(const QString& page, QLabel*& text, const QString& labelName, QPushButton*& button,
-        const QString& buttonName);
     void ConnectHandlers();
     void FillProducts();
     void FillQuantities();

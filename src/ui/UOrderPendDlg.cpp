@@ -6,6 +6,7 @@
 #include "UCustBills.h"
 #include "UCustomers.h"
 #include "UDialogWidgets.h"
+#include "UOrderDlgParts.h"
 #include "UOrderModifyRules.h"
 #include "UOrderNewRules.h"
 #include "UPriceSpinEdit.h"
@@ -41,22 +42,12 @@ TfrmOrderPendDlg::~TfrmOrderPendDlg() = default;
 
 void TfrmOrderPendDlg::BuildControls()
 {
-    auto* top = new QVBoxLayout(this);
-    auto* head = new QGridLayout;
-    top->addLayout(head);
-    head->addWidget(DlgLabel(this, "Label19", QStringLiteral("当前账号：")), 0, 0);
-    Label20 = DlgLabel(this, "Label20", QString());
-    head->addWidget(Label20, 0, 1);
-    head->addWidget(DlgLabel(this, "Label21", QStringLiteral("交易商品：")), 1, 0);
-    cmbPro = DlgReadOnlyCombo(this, "cmbPro");
-    head->addWidget(cmbPro, 1, 1);
-    head->addWidget(DlgLabel(this, "Label22", QStringLiteral("类型：")), 2, 0);
-    cmbType = DlgNamed(new QComboBox(this), "cmbType");
-    head->addWidget(cmbType, 2, 1);
-    lblTradeType = DlgLabel(this, "lblTradeType", QString());
-    top->addWidget(lblTradeType);
-    PageControl1 = DlgNamed(new QStackedWidget(this), "PageControl1");
-    top->addWidget(PageControl1);
+    const TOrderDlgHead head = BuildOrderDlgHead(this, true);
+    Label20 = head.Account;
+    cmbPro = head.Product;
+    cmbType = head.Type;
+    lblTradeType = head.TradeType;
+    PageControl1 = head.Pages;
     PageControl1->addWidget(BuildUpdatePage());
 }
 
@@ -64,30 +55,20 @@ QWidget* TfrmOrderPendDlg::BuildUpdatePage()
 {
     auto* page = DlgNamed(new QWidget(this), "tbsUpdate");
     auto* g = new QGridLayout(page);
-    g->addWidget(DlgLabel(page, "Label8", QStringLiteral("类型:")), 0, 0);
-    cmbBS2 = DlgReadOnlyCombo(page, "cmbBS2");
-    g->addWidget(cmbBS2, 0, 1);
-    g->addWidget(DlgLabel(page, "Label9", QStringLiteral("委托价格：")), 0, 2);
-    edtCPrice2 = DlgReadOnlyEdit(page, "edtCPrice2");
-    g->addWidget(edtCPrice2, 0, 3);
-    g->addWidget(DlgLabel(page, "Label10", QStringLiteral("数量:")), 1, 0);
-    cmbQty2 = DlgReadOnlyCombo(page, "cmbQty2");
-    g->addWidget(cmbQty2, 1, 1);
-    g->addWidget(DlgLabel(page, "Label11", QStringLiteral("交易量：")), 1, 2);
-    edtAmount2 = DlgReadOnlyEdit(page, "edtAmount2");
-    g->addWidget(edtAmount2, 1, 3);
-    chbStop2 = DlgNamed(new QCheckBox(QStringLiteral("止损:"), page), "chbStop2");
-    edtStop2 = DlgNamed(new TPriceSpinEdit(page), "edtStop2");
-    edtStopHint2 = DlgReadOnlyEdit(page, "edtStopHint2");
-    g->addWidget(chbStop2, 2, 0);
-    g->addWidget(edtStop2, 2, 1);
-    g->addWidget(edtStopHint2, 2, 2, 1, 2);
-    chbLimit2 = DlgNamed(new QCheckBox(QStringLiteral("止盈:"), page), "chbLimit2");
-    edtLimit2 = DlgNamed(new TPriceSpinEdit(page), "edtLimit2");
-    edtLimitHint2 = DlgReadOnlyEdit(page, "edtLimitHint2");
-    g->addWidget(chbLimit2, 3, 0);
-    g->addWidget(edtLimit2, 3, 1);
-    g->addWidget(edtLimitHint2, 3, 2, 1, 2);
+    const TUpdateRows rows = AddUpdateRows(page, g, QStringLiteral("类型:"), QStringLiteral("委托价格："));
+    cmbBS2 = rows.Kind;
+    edtCPrice2 = rows.Price;
+    cmbQty2 = rows.Qty;
+    edtAmount2 = rows.Amount;
+    const TPriceRow stop = AddPriceRow(page, g, 2, QStringLiteral("止损:"), "chbStop2", "edtStop2", "edtStopHint2");
+    chbStop2 = stop.Check;
+    edtStop2 = stop.Edit;
+    edtStopHint2 = stop.Hint;
+    const TPriceRow limit
+        = AddPriceRow(page, g, 3, QStringLiteral("止盈:"), "chbLimit2", "edtLimit2", "edtLimitHint2");
+    chbLimit2 = limit.Check;
+    edtLimit2 = limit.Edit;
+    edtLimitHint2 = limit.Hint;
     btnOk2 = DlgButton(page, "btnOk2", QStringLiteral("修改委托"));
     RzButton1 = DlgButton(page, "RzButton1", QStringLiteral("取消委托"));
     RzButton3 = DlgButton(page, "RzButton3", QStringLiteral("取消"));
@@ -125,18 +106,7 @@ void TfrmOrderPendDlg::InitDialog()
 
 void TfrmOrderPendDlg::FillProducts()
 {
-    TProducts* products = AppProducts();
-    if (!products)
-        return;
-    const QSignalBlocker blocker(cmbPro);
-    for (int i = 0; i < products->Count(); ++i) {
-        const TProductItem* p = products->GetItem(i);
-        if (p && p->State == 1) {
-            ProductSymbols << p->Symbol;
-            cmbPro->addItem(p->sName);
-        }
-    }
-    cmbPro->setCurrentIndex(-1);
+    FillTradableProducts(AppProducts(), cmbPro, ProductSymbols);
 }
 
 // ---- entry operation
@@ -174,11 +144,7 @@ bool TfrmOrderPendDlg::RefreshBill()
 
 TProductItem* TfrmOrderPendDlg::Product() const
 {
-    TProducts* products = AppProducts();
-    TProductItem* p = nullptr;
-    if (products && !FProductSymbol.isEmpty() && products->FindBySymbol(FProductSymbol, p))
-        return p;
-    return nullptr;
+    return FindOrderProduct(AppProducts(), FProductSymbol);
 }
 
 void TfrmOrderPendDlg::SelectProduct(const QString& symbol)
@@ -191,13 +157,10 @@ void TfrmOrderPendDlg::SelectProduct(const QString& symbol)
     const TProductItem* p = Product();
     if (!p)
         return;
-    for (TPriceSpinEdit* e : { edtStop2, edtLimit2 }) {
-        e->SetDecimals(p->Digit);
-        e->SetIncrement(p->dUnit * 100);
-    }
+    ApplyPriceSteps(*p, { edtStop2, edtLimit2 });
     const QString prefix = QStringLiteral("距离委托价格 ");
-    edtStopHint2->setText(prefix + FormatPrice(p->StopPips * p->dUnit, p->Digit, true));
-    edtLimitHint2->setText(prefix + FormatPrice(p->LimitPips * p->dUnit, p->Digit, true));
+    edtStopHint2->setText(prefix + PipDistanceText(p->StopPips, *p));
+    edtLimitHint2->setText(prefix + PipDistanceText(p->LimitPips, *p));
 }
 
 void TfrmOrderPendDlg::FillFromBill()
@@ -252,13 +215,7 @@ void TfrmOrderPendDlg::cmbTypeChange()
 
 QString TfrmOrderPendDlg::AmountText() const
 {
-    const TProductItem* p = Product();
-    bool ok = false;
-    const double lots = ParseDisplayNumber(cmbQty2->currentText(), &ok);
-    const double amount = std::trunc((ok ? lots : 0.0) * (p ? p->DAmount : 0));
-    if (!std::isfinite(amount) || std::fabs(amount) > 1e15)
-        return QStringLiteral("0");
-    return QString::number(qint64(amount));
+    return LotsAmountText(cmbQty2->currentText(), Product());
 }
 
 void TfrmOrderPendDlg::cmbQty2Change()
@@ -305,17 +262,8 @@ bool TfrmOrderPendDlg::ValidateStopLimit()
     const TProductItem* p = Product();
     if (!p)
         return false;
-    switch (ValidatePendingStopLimit(*FBill, *p, NewStop(), NewLimit())) {
-    case mfNone:
-        return true;
-    case mfStop:
-        edtStop2->SetTextColor(RefusedColor);
-        return false;
-    case mfLimit:
-        edtLimit2->SetTextColor(RefusedColor);
-        return false;
-    }
-    return false;
+    return MarkRefusedField(ValidatePendingStopLimit(*FBill, *p, NewStop(), NewLimit()), edtStop2, edtLimit2,
+        RefusedColor);
 }
 
 void TfrmOrderPendDlg::btnOk2Click()
@@ -330,6 +278,11 @@ void TfrmOrderPendDlg::btnOk2Click()
     FBill->AssignTo(changed);
     changed.Stop = NewStop();
     changed.Limit = NewLimit();
+    RunRequest([&](QString& msg) { return trading->ModifyOrder(changed, msg); });
+}
+
+void TfrmOrderPendDlg::RunRequest(const std::function<bool(QString&)>& request)
+{
     QString msg;
     QPointer<TfrmOrderPendDlg> self(this);
     bool ok = false;
@@ -338,7 +291,7 @@ void TfrmOrderPendDlg::btnOk2Click()
     RzButton1->setEnabled(false);
     {
         const TWaitCursor cursor;
-        ok = trading->ModifyOrder(changed, msg);
+        ok = request(msg);
     }
     if (!self)
         return;
@@ -356,21 +309,5 @@ void TfrmOrderPendDlg::RzButton1Click()
     if (!trading)
         return;
     RefreshBill();
-    QString msg;
-    QPointer<TfrmOrderPendDlg> self(this);
-    bool ok = false;
-    btnOk2->setEnabled(false);
-    RzButton1->setEnabled(false);
-    {
-        const TWaitCursor cursor;
-        ok = trading->CancelPendingOrder(*FBill, msg);
-    }
-    if (!self)
-        return;
-    btnOk2->setEnabled(true);
-    RzButton1->setEnabled(true);
-    if (ok)
-        done(QDialog::Accepted);
-    else
-        ShowInfoBox(this, msg);
+    RunRequest([&](QString& msg) { return trading->CancelPendingOrder(*FBill, msg); });
 }

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -63,6 +64,9 @@ private:
     void chbLimit2Click();
     void btnOk2Click();
     void RzButton1Click();
+    // Sends one request with both buttons off; closes accepted when it
+    // succeeds, shows the server's message otherwise.
+    void RunRequest(const std::function<bool(QString&)>& request);
 
 public:
     QStringList ProductSymbols;

@@ -6,6 +6,7 @@
 #include "UCustBills.h"
 #include "UCustomers.h"
 #include "UDialogWidgets.h"
+#include "UOrderDlgParts.h"
 #include "UOrderModifyRules.h"
 #include "UOrderNewRules.h"
 #include "UOrderReceiptRec.h"
@@ -57,27 +58,17 @@ TfrmOrderSellDlg::~TfrmOrderSellDlg() = default;
 
 void TfrmOrderSellDlg::BuildControls()
 {
-    auto* top = new QVBoxLayout(this);
-    auto* head = new QGridLayout;
-    top->addLayout(head);
-    head->addWidget(DlgLabel(this, "Label19", QStringLiteral("当前账号：")), 0, 0);
-    Label20 = DlgLabel(this, "Label20", QString());
-    head->addWidget(Label20, 0, 1);
-    head->addWidget(DlgLabel(this, "Label21", QStringLiteral("交易商品：")), 1, 0);
-    cmbPro = DlgReadOnlyCombo(this, "cmbPro");
-    head->addWidget(cmbPro, 1, 1);
-    head->addWidget(DlgLabel(this, "Label22", QStringLiteral("类型：")), 2, 0);
-    cmbType = DlgNamed(new QComboBox(this), "cmbType");
-    head->addWidget(cmbType, 2, 1);
-    lblTradeType = DlgLabel(this, "lblTradeType", QString());
-    top->addWidget(lblTradeType);
-    PageControl1 = DlgNamed(new QStackedWidget(this), "PageControl1");
-    top->addWidget(PageControl1);
+    const TOrderDlgHead head = BuildOrderDlgHead(this, true);
+    Label20 = head.Account;
+    cmbPro = head.Product;
+    cmbType = head.Type;
+    lblTradeType = head.TradeType;
+    PageControl1 = head.Pages;
     PageControl1->addWidget(BuildClosePage());
     PageControl1->addWidget(BuildUpdatePage());
-    PageControl1->addWidget(BuildWaitingPage());
-    PageControl1->addWidget(BuildResultPage("tbsFailed", Label27, "Label27", RzButton6, "RzButton6"));
-    PageControl1->addWidget(BuildResultPage("tbsOK", Label26, "Label26", RzButton5, "RzButton5"));
+    PageControl1->addWidget(BuildOrderWaitingPage(this, RzButton4));
+    PageControl1->addWidget(BuildOrderResultPage(this, "tbsFailed", Label27, "Label27", RzButton6, "RzButton6"));
+    PageControl1->addWidget(BuildOrderResultPage(this, "tbsOK", Label26, "Label26", RzButton5, "RzButton5"));
 }
 
 QWidget* TfrmOrderSellDlg::BuildClosePage()
@@ -117,58 +108,24 @@ QWidget* TfrmOrderSellDlg::BuildUpdatePage()
 {
     auto* page = DlgNamed(new QWidget(this), "tbsUpdate");
     auto* g = new QGridLayout(page);
-    g->addWidget(DlgLabel(page, "Label8", QStringLiteral("订单类型:")), 0, 0);
-    cmbBS2 = DlgReadOnlyCombo(page, "cmbBS2");
-    g->addWidget(cmbBS2, 0, 1);
-    g->addWidget(DlgLabel(page, "Label9", QStringLiteral("当前价格：")), 0, 2);
-    edtCPrice2 = DlgReadOnlyEdit(page, "edtCPrice2");
-    g->addWidget(edtCPrice2, 0, 3);
-    g->addWidget(DlgLabel(page, "Label10", QStringLiteral("数量:")), 1, 0);
-    cmbQty2 = DlgReadOnlyCombo(page, "cmbQty2");
-    g->addWidget(cmbQty2, 1, 1);
-    g->addWidget(DlgLabel(page, "Label11", QStringLiteral("交易量：")), 1, 2);
-    edtAmount2 = DlgReadOnlyEdit(page, "edtAmount2");
-    g->addWidget(edtAmount2, 1, 3);
-    chbStop2 = DlgNamed(new QCheckBox(QStringLiteral("止损:"), page), "chbStop2");
-    edtStop2 = DlgNamed(new TPriceSpinEdit(page), "edtStop2");
-    edtStopHint2 = DlgReadOnlyEdit(page, "edtStopHint2");
-    g->addWidget(chbStop2, 2, 0);
-    g->addWidget(edtStop2, 2, 1);
-    g->addWidget(edtStopHint2, 2, 2, 1, 2);
-    chbLimit2 = DlgNamed(new QCheckBox(QStringLiteral("止盈:"), page), "chbLimit2");
-    edtLimit2 = DlgNamed(new TPriceSpinEdit(page), "edtLimit2");
-    edtLimitHint2 = DlgReadOnlyEdit(page, "edtLimitHint2");
-    g->addWidget(chbLimit2, 3, 0);
-    g->addWidget(edtLimit2, 3, 1);
-    g->addWidget(edtLimitHint2, 3, 2, 1, 2);
+    const TUpdateRows rows = AddUpdateRows(page, g, QStringLiteral("订单类型:"), QStringLiteral("当前价格："));
+    cmbBS2 = rows.Kind;
+    edtCPrice2 = rows.Price;
+    cmbQty2 = rows.Qty;
+    edtAmount2 = rows.Amount;
+    const TPriceRow stop = AddPriceRow(page, g, 2, QStringLiteral("止损:"), "chbStop2", "edtStop2", "edtStopHint2");
+    chbStop2 = stop.Check;
+    edtStop2 = stop.Edit;
+    edtStopHint2 = stop.Hint;
+    const TPriceRow limit
+        = AddPriceRow(page, g, 3, QStringLiteral("止盈:"), "chbLimit2", "edtLimit2", "edtLimitHint2");
+    chbLimit2 = limit.Check;
+    edtLimit2 = limit.Edit;
+    edtLimitHint2 = limit.Hint;
     btnOk2 = DlgButton(page, "btnOk2", QStringLiteral("提交"));
     RzButton3 = DlgButton(page, "RzButton3", QStringLiteral("取消"));
     g->addWidget(btnOk2, 4, 2);
     g->addWidget(RzButton3, 4, 3);
-    return page;
-}
-
-QWidget* TfrmOrderSellDlg::BuildWaitingPage()
-{
-    auto* page = DlgNamed(new QWidget(this), "tbsWaiting");
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(DlgLabel(page, "Label24", QStringLiteral("请等待,订单正在处理...")));
-    v->addWidget(DlgLabel(page, "Label25", QStringLiteral("请等待系统回应,可能需要等一会")));
-    RzButton4 = DlgButton(page, "RzButton4", QStringLiteral("取消操作"));
-    v->addWidget(RzButton4);
-    return page;
-}
-
-QWidget* TfrmOrderSellDlg::BuildResultPage(const char* pageName, QLabel*& text, const char* labelName,
-    QPushButton*& button, const char* buttonName)
-{
-    auto* page = DlgNamed(new QWidget(this), pageName);
-    auto* v = new QVBoxLayout(page);
-    text = DlgLabel(page, labelName, QString());
-    text->setWordWrap(true);
-    button = DlgButton(page, buttonName, QStringLiteral("确定"));
-    v->addWidget(text);
-    v->addWidget(button);
     return page;
 }
 
@@ -209,18 +166,7 @@ void TfrmOrderSellDlg::InitDialog()
 
 void TfrmOrderSellDlg::FillProducts()
 {
-    TProducts* products = AppProducts();
-    if (!products)
-        return;
-    const QSignalBlocker blocker(cmbPro);
-    for (int i = 0; i < products->Count(); ++i) {
-        const TProductItem* p = products->GetItem(i);
-        if (p && p->State == 1) {
-            ProductSymbols << p->Symbol;
-            cmbPro->addItem(p->sName);
-        }
-    }
-    cmbPro->setCurrentIndex(-1);
+    FillTradableProducts(AppProducts(), cmbPro, ProductSymbols);
 }
 
 // ---- entry operations
@@ -288,11 +234,7 @@ bool TfrmOrderSellDlg::RefreshBill()
 
 TProductItem* TfrmOrderSellDlg::Product() const
 {
-    TProducts* products = AppProducts();
-    TProductItem* p = nullptr;
-    if (products && !FProductSymbol.isEmpty() && products->FindBySymbol(FProductSymbol, p))
-        return p;
-    return nullptr;
+    return FindOrderProduct(AppProducts(), FProductSymbol);
 }
 
 void TfrmOrderSellDlg::SelectProduct(const QString& symbol)
@@ -308,13 +250,10 @@ void TfrmOrderSellDlg::SelectProduct(const QString& symbol)
     const TProductItem* p = Product();
     if (!p)
         return;
-    for (TPriceSpinEdit* e : { edtStop2, edtLimit2 }) {
-        e->SetDecimals(p->Digit);
-        e->SetIncrement(p->dUnit * 100);
-    }
+    ApplyPriceSteps(*p, { edtStop2, edtLimit2 });
     const QString prefix = QStringLiteral("距离当前价格 ");
-    edtStopHint2->setText(prefix + FormatPrice(p->StopPips * p->dUnit, p->Digit, true));
-    edtLimitHint2->setText(prefix + FormatPrice(p->LimitPips * p->dUnit, p->Digit, true));
+    edtStopHint2->setText(prefix + PipDistanceText(p->StopPips, *p));
+    edtLimitHint2->setText(prefix + PipDistanceText(p->LimitPips, *p));
 }
 
 void TfrmOrderSellDlg::FillQuantities()
@@ -424,13 +363,7 @@ void TfrmOrderSellDlg::cmbTypeChange()
 
 QString TfrmOrderSellDlg::AmountText(const QComboBox* qty) const
 {
-    const TProductItem* p = Product();
-    bool ok = false;
-    const double lots = ParseDisplayNumber(qty->currentText(), &ok);
-    const double amount = std::trunc((ok ? lots : 0.0) * (p ? p->DAmount : 0));
-    if (!std::isfinite(amount) || std::fabs(amount) > 1e15)
-        return QStringLiteral("0");
-    return QString::number(qint64(amount));
+    return LotsAmountText(qty->currentText(), Product());
 }
 
 void TfrmOrderSellDlg::cmbQtyChange()
@@ -498,7 +431,7 @@ void TfrmOrderSellDlg::RzButton6Click()
 
 void TfrmOrderSellDlg::RzButton4Click()
 {
-    if (ConfirmBox(this, QStringLiteral("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
+    if (ConfirmLeaveWaiting(this))
         done(QDialog::Rejected);
 }
 
@@ -598,17 +531,7 @@ bool TfrmOrderSellDlg::ValidateStopLimit(double stop, double limit)
     const TProductItem* p = Product();
     if (!p)
         return false;
-    switch (ValidatePositionStopLimit(*FBill, *p, stop, limit)) {
-    case mfNone:
-        return true;
-    case mfStop:
-        edtStop2->SetTextColor(RefusedColor);
-        return false;
-    case mfLimit:
-        edtLimit2->SetTextColor(RefusedColor);
-        return false;
-    }
-    return false;
+    return MarkRefusedField(ValidatePositionStopLimit(*FBill, *p, stop, limit), edtStop2, edtLimit2, RefusedColor);
 }
 
 void TfrmOrderSellDlg::SubmitModify()

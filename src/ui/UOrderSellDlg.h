@@ -61,9 +61,6 @@ private:
     void BuildControls();
     QWidget* BuildClosePage();
     QWidget* BuildUpdatePage();
-    QWidget* BuildWaitingPage();
-    QWidget* BuildResultPage(const char* pageName, QLabel*& text, const char* labelName, QPushButton*& button,
-        const char* buttonName);
     void ConnectHandlers();
     void FillProducts();
 
