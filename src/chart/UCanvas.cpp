@@ -169,6 +169,26 @@ void TCanvas::PlotSegment(int x1, int y1, int x2, int y2)
     const bool solid = PenStyle == TPenStyle::Solid;
     const TDashPattern& pat = PatternOf(solid ? TPenStyle::Dash : PenStyle);
     int seg = 0, left = pat.Len[0];
+    // Grid lines and wicks are straight: walk them without the error term
+    // and with one bounds test per line (same pixels, same dash sequence).
+    if (bits && (dx == 0 || dy == 0)) {
+        const int steps = (dx == 0 ? -dy : dx) + (endKept ? 0 : 1);
+        const int stepX = dx == 0 ? 0 : sx, stepY = dy == 0 ? 0 : sy;
+        const bool inside = std::min(x, ex) >= 0 && std::max(x, ex) < w && std::min(y, ey) >= 0 && std::max(y, ey) < h;
+        for (int k = 0; k < steps; ++k, x += stepX, y += stepY) {
+            bool on = true;
+            if (!solid) {
+                on = seg % 2 == 0;
+                if (--left == 0) {
+                    seg = (seg + 1) % pat.Count;
+                    left = pat.Len[seg];
+                }
+            }
+            if (on && (inside || (x >= 0 && y >= 0 && x < w && y < h)))
+                reinterpret_cast<QRgb*>(bits + y * bpl)[x] = colour;
+        }
+        return;
+    }
     for (;;) {
         const bool atEnd = x == ex && y == ey;
         if (atEnd && endKept)
