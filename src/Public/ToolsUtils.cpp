@@ -149,9 +149,10 @@ bool TryDecompress(QByteArray& buffer)
 
 QString GetAppFileName()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QString p = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    if (p.isEmpty())
+        p = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return p;
 }
 
 QString FolderOfFile(const QString& fileName)

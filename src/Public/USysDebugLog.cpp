@@ -1,5 +1,6 @@
 #include "USysDebugLog.h"
 
+#include "ToolsUtils.h"
 #include "UTextCodec.h"
 
 #include <QCoreApplication>
@@ -12,14 +13,6 @@ namespace {
 
 QMutex gNameLock;
 QString gOverride;
-
-QString ExecutablePath()
-{
-    QString p = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    if (p.isEmpty())
-        p = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return p;
-}
 
 QString DateTimeText(const QDateTime& now)
 {
@@ -47,7 +40,7 @@ QString DebugLogFileName()
         if (!gOverride.isEmpty())
             return gOverride;
     }
-    const QFileInfo fi(ExecutablePath());
+    const QFileInfo fi(GetAppFileName());
     return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".log");
 }
 
