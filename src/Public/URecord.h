@@ -112,7 +112,9 @@ template <class V> constexpr TTypeKind KindOf()
 {
     if constexpr (std::is_same_v<V, bool> || std::is_enum_v<V>)
         return TTypeKind::Enumeration;
-    else if constexpr (std::is_same_v<V, int64_t> || std::is_same_v<V, uint64_t>)
+    // By width, not by name: int64_t, qint64 (long long) and long are
+    // distinct types of the same size.
+    else if constexpr (std::is_integral_v<V> && sizeof(V) == 8)
         return TTypeKind::Int64;
     else if constexpr (std::is_integral_v<V>)
         return TTypeKind::Integer;

@@ -52,7 +52,11 @@ void DebugLog(const QString& msg)
 void AppendDebugLogLine(const QString& fileName, const QString& msg)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Appending seeks to the end, which a device such as /dev/null refuses
+    // with a warning on every line; it is written to as it is.
+    const QFileInfo fi(fileName);
+    const bool device = fi.exists() && !fi.isFile() && !fi.isDir();
+    if (!f.open(device ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append))
         return;
     const QString line = DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(';') + msg + QStringLiteral("\r\n");
     f.write(EncodeAnsi(line));

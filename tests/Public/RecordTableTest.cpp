@@ -3,6 +3,7 @@
 #include "UTextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -101,6 +102,35 @@ TEST(DebugLog, AppendsLinesWithDateAndCrLf)
 
 TEST(DebugLog, UnwritableTargetIsIgnored)
 {
-    AppendDebugLogLine("/proc/definitely/not/here.log", "lost");
-    SUCCEED();
+    QTemporaryDir dir;
+    const QString missingDir = dir.filePath("gone");
+    const QString lost = missingDir + "/t.log";
+    const QString good = dir.filePath("t.log");
+    EXPECT_NO_THROW(AppendDebugLogLine(lost, "lost"));
+    EXPECT_NO_THROW(AppendDebugLogLine(dir.path(), "a folder is no log")); // open fails on a directory
+    EXPECT_FALSE(QFileInfo::exists(missingDir)); // no folder made for it
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+    // The next line to a writable target is written as usual.
+    AppendDebugLogLine(good, "kept");
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith(";kept\r\n"));
+}
+
+namespace {
+QStringList gQtMessages;
+void KeepQtMessage(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    gQtMessages << msg;
+}
+} // namespace
+
+TEST(DebugLog, DeviceTargetTakesLinesWithoutWarnings)
+{
+    gQtMessages.clear();
+    const QtMessageHandler old = qInstallMessageHandler(KeepQtMessage);
+    for (int i = 0; i < 3; ++i)
+        AppendDebugLogLine("/dev/null", "line");
+    qInstallMessageHandler(old);
+    EXPECT_EQ(gQtMessages, QStringList());
 }

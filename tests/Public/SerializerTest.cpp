@@ -118,6 +118,53 @@ TEST(BinaryFormat, EveryEncodingWidth)
     EXPECT_EQ(b.FWide, QString::fromUtf8("hé"));
 }
 
+namespace {
+
+// Every 64-bit integer type the compiler knows, whatever its name.
+class TWide64 final : public TRecord {
+    VEL_RECORD(TWide64)
+public:
+    qint64 FLongLong = 0;
+    quint64 FULongLong = 0;
+    long FLong = 0;
+    unsigned long FULong = 0;
+};
+
+const TPropTable& TWide64::StaticProps()
+{
+    static const TPropTable t {
+        PropField<&TWide64::FLongLong>("B1"),
+        PropField<&TWide64::FULongLong>("B2"),
+        PropField<&TWide64::FLong>("B3"),
+        PropField<&TWide64::FULong>("B4"),
+    };
+    return t;
+}
+
+} // namespace
+
+TEST(BinaryFormat, SixtyFourBitIntegersTakeEightBytesWhateverTheirTypeName)
+{
+    TWide64 w;
+    w.FLongLong = -0x123456789LL;
+    w.FULongLong = 0xFEDCBA9876543210ULL;
+    w.FLong = 0x100000000L;
+    w.FULong = 1;
+    const QByteArray golden = Hex("7798badcfeffffff 1032547698badcfe 0000000001000000 0100000000000000");
+    EXPECT_EQ(Write(w).toHex(' '), golden.toHex(' '));
+    for (const TPropInfo& p : w.Props())
+        EXPECT_EQ(p.Kind, TTypeKind::Int64) << p.Name.toStdString();
+
+    TWide64 back;
+    qsizetype used = 0;
+    ASSERT_TRUE(Read(back, golden, used));
+    EXPECT_EQ(used, 32);
+    EXPECT_EQ(back.FLongLong, -0x123456789LL);
+    EXPECT_EQ(back.FULongLong, 0xFEDCBA9876543210ULL);
+    EXPECT_EQ(back.FLong, 0x100000000L);
+    EXPECT_EQ(back.FULong, 1u);
+}
+
 TEST(BinaryFormat, EnumerationKeepsOnlyTheLowByte)
 {
     QByteArray bytes = kAllKinds;
