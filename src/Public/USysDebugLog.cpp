@@ -59,5 +59,13 @@ void AppendDebugLogLine(const QString& fileName, const QString& msg)
     if (!f.open(device ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append))
         return;
     const QString line = DateTimeText(QDateTime::currentDateTime()) + QLatin1Char(';') + msg + QStringLiteral("\r\n");
-    f.write(EncodeAnsi(line));
+    // Without the code page the program refuses to start, and says so here:
+    // the log is the one writer that must not depend on it.
+    QByteArray bytes;
+    try {
+        bytes = EncodeAnsi(line);
+    } catch (const ECodePageError&) {
+        bytes = line.toUtf8();
+    }
+    f.write(bytes);
 }

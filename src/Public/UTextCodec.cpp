@@ -3,28 +3,56 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <atomic>
+
 namespace {
-constexpr const char* kCodePage = "GBK";
+
+constexpr const char* kDefaultCodePage = "GBK";
+std::atomic<const char*> gCodePage{kDefaultCodePage};
+
+[[noreturn]] void ThrowMissing()
+{
+    throw ECodePageError(AnsiCodePageMissingText().toStdString());
 }
+
+} // namespace
 
 const char* AnsiCodePageName()
 {
-    return kCodePage;
+    return gCodePage.load(std::memory_order_relaxed);
+}
+
+void SetAnsiCodePageName(const char* name)
+{
+    gCodePage.store(name ? name : kDefaultCodePage, std::memory_order_relaxed);
+}
+
+bool AnsiCodePageAvailable()
+{
+    return QStringEncoder(AnsiCodePageName()).isValid() && QStringDecoder(AnsiCodePageName()).isValid();
+}
+
+QString AnsiCodePageMissingText()
+{
+    const QString name = QLatin1String(AnsiCodePageName());
+    return QStringLiteral("缺少字符编码 %1，无法读写中文文字，程序不能运行。\n"
+                          "The text code page %1 is not available in this Qt (built without ICU?).")
+        .arg(name);
 }
 
 QByteArray EncodeAnsi(const QString& text)
 {
     // Encoders keep state; a fresh one per call keeps the function thread-safe.
-    QStringEncoder enc(kCodePage);
+    QStringEncoder enc(AnsiCodePageName());
     if (!enc.isValid())
-        return text.toLatin1();
+        ThrowMissing();
     return enc.encode(text);
 }
 
 QString DecodeAnsi(const char* data, qsizetype len)
 {
-    QStringDecoder dec(kCodePage);
+    QStringDecoder dec(AnsiCodePageName());
     if (!dec.isValid())
-        return QString::fromLatin1(data, len);
+        ThrowMissing();
     return dec.decode(QByteArrayView(data, len));
 }

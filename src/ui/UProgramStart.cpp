@@ -2,6 +2,7 @@
 
 #include "UAppDM.h"
 #include "USysDebugLog.h"
+#include "UTextCodec.h"
 #include "UUserPrompt.h"
 #include "ToolsUtils.h"
 
@@ -49,6 +50,14 @@ int TProgramStart::Run(QApplication& app, const QStringList& args, const TLoginR
     DebugMode = HasSwitch(args, kDebugSwitch);
     if (!MayRun(args))
         return 0;
+    // Every text on the wire and in the files is GBK; without it nothing
+    // the program reads or writes would be right.
+    if (!AnsiCodePageAvailable()) {
+        const QString text = AnsiCodePageMissingText();
+        DebugLog(QStringLiteral("Start failed: ") + text);
+        UserPrompt().ShowInfo(nullptr, kTitle, text);
+        return 1;
+    }
 
     auto dm = std::make_unique<TAppDM>(dir);
     QString error;

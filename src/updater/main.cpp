@@ -1,4 +1,5 @@
 #include "ToolsUtils.h"
+#include "UTextCodec.h"
 #include "UfrmUpdateClient.h"
 
 #include <QApplication>
@@ -17,6 +18,11 @@ int main(int argc, char** argv)
     if (QFileInfo::exists(icon))
         QApplication::setWindowIcon(QIcon(icon));
 
+    // The distribution record and the update list are GBK text.
+    if (!AnsiCodePageAvailable()) {
+        QMessageBox::information(nullptr, QStringLiteral("信息"), AnsiCodePageMissingText());
+        return 1;
+    }
     TfrmUpdateClient form(appDir);
     QString error;
     if (!form.FormCreate(error)) {

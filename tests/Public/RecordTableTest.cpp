@@ -84,6 +84,22 @@ TEST(TextCodec, GbkRoundTrip)
     EXPECT_EQ(DecodeAnsi(bytes), text);
 }
 
+TEST(TextCodec, MissingCodePageRaisesInsteadOfFallingBack)
+{
+    SetAnsiCodePageName("x-no-such-code-page");
+    EXPECT_FALSE(AnsiCodePageAvailable());
+    EXPECT_THROW(EncodeAnsi(QStringLiteral("abc")), ECodePageError);
+    EXPECT_THROW(DecodeAnsi(QByteArray("\xB1\xA3")), ECodePageError);
+    // The log still takes its lines, as UTF-8.
+    QTemporaryDir dir;
+    AppendDebugLogLine(dir.filePath("t.log"), QString::fromUtf8("保存"));
+    SetAnsiCodePageName(nullptr);
+    EXPECT_TRUE(AnsiCodePageAvailable());
+    QFile f(dir.filePath("t.log"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith(QString::fromUtf8(";保存\r\n").toUtf8()));
+}
+
 TEST(DebugLog, AppendsLinesWithDateAndCrLf)
 {
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "UProgramStart.h"
 #include "UQMOrderGridS.h"
 #include "UQMRateGrid.h"
+#include "UTextCodec.h"
 #include "UTradeMessages.h"
 
 #include <QApplication>
@@ -82,6 +83,23 @@ TEST_F(ProgramStartServerTest, FailedLoginCreatesNoWindow)
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(made);
     EXPECT_EQ(AppDM(), nullptr);
+}
+
+TEST_F(ProgramStartServerTest, RefusesToStartWithoutTheCodePage)
+{
+    WriteFolder();
+    TRecordingPrompt prompt;
+    bool loginRan = false;
+    SetAnsiCodePageName("x-no-such-code-page");
+    const int code = TProgramStart::Run(*qApp, { QStringLiteral("velquor"), QStringLiteral("-DEBUG") },
+        [&](TAppDM&) { return loginRan = true; }, {}, Dir.path());
+    SetAnsiCodePageName(nullptr);
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(loginRan);
+    EXPECT_EQ(AppDM(), nullptr);
+    ASSERT_EQ(prompt.Infos.size(), 1);
+    EXPECT_TRUE(prompt.Infos[0].contains(QStringLiteral("x-no-such-code-page"))) << prompt.Infos[0].toStdString();
+    EXPECT_TRUE(prompt.Infos[0].contains(QStringLiteral("ICU")));
 }
 
 TEST_F(ProgramStartServerTest, DebugStartLogsInStreamsQuotesAndEndsOnServerQuit)
