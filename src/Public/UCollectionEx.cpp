@@ -196,13 +196,36 @@ bool TCollectionEx::SaveToFile()
     return s.SaveCollectionToFile(*this, FFileName);
 }
 
+void TCollectionEx::TakeItems(TCollectionEx& Source)
+{
+    if (&Source == this)
+        return;
+    std::lock_guard guard(FLock);
+    std::lock_guard sourceGuard(Source.FLock);
+    BeginUpdate();
+    Clear();
+    std::vector<TCollectionItemEx*> moved;
+    moved.swap(Source.FItems);
+    Source.Changed(nullptr);
+    FItems.reserve(moved.size());
+    for (TCollectionItemEx* item : moved) {
+        FItems.push_back(item);
+        item->FCollection = this;
+        item->FID = FNextID++;
+    }
+    EndUpdate();
+}
+
 bool TCollectionEx::ReadFromBuf(const char* Buf, qsizetype Len, bool ClearFirst, bool InsertAtFront)
 {
     std::lock_guard guard(FLock);
     if (ClearFirst)
         Clear();
     qsizetype pos = 0;
+    int added = 0;
     while (pos < Len) {
+        if (++added > MaxReadItems)
+            return false;
         TCollectionItemEx* item = InsertAtFront ? Insert(0) : Add();
         qsizetype used = 0;
         // A record that consumes nothing would add items without end.

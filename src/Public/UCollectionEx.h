@@ -66,6 +66,15 @@ public:
     // The dynamic class name unless a list says otherwise.
     virtual QString ClassName() const;
 
+    // Most items one buffer or stream read adds; a read that would add more
+    // fails. A hostile payload of minimal records must not build millions.
+    static constexpr int DefaultMaxReadItems = 100000;
+    int MaxReadItems = DefaultMaxReadItems;
+
+    // Replaces the items with those of Source, a list of the same class (the
+    // same objects, renumbered), leaving Source empty.
+    void TakeItems(TCollectionEx& Source);
+
     // Nullptr when the list was made without an item class.
     TCollectionItemEx* Add();
     TCollectionItemEx* Insert(int Index);

@@ -384,6 +384,31 @@ TQMCollectionItem* TQMCollection::AddKeyed(const QString& PropName, const QStrin
     return item;
 }
 
+void TQMCollection::TakeItems(TQMCollection& Source)
+{
+    if (&Source == this)
+        return;
+    TQMLocker lock(*this);
+    TQMLocker sourceLock(Source);
+    for (TQMCollectionItem* item : Source.FItems)
+        if (!(FItemClass && FItemClass.Accepts(item)))
+            throw EPropertyError(QStringLiteral("Invalid property value"));
+    BeginUpdate();
+    Clear();
+    std::vector<TQMCollectionItem*> moved;
+    moved.swap(Source.FItems);
+    Source.Changed(nullptr);
+    FItems.reserve(moved.size());
+    for (TQMCollectionItem* item : moved) {
+        FItems.push_back(item);
+        item->FCollection = this;
+        item->FID = FNextId++;
+        Added(item);
+    }
+    ResortIfSorted();
+    EndUpdate();
+}
+
 bool TQMCollection::ReadFromBuf(const char* Buf, qsizetype Len, bool ClearFirst)
 {
     TQMLocker lock(*this);
@@ -391,7 +416,12 @@ bool TQMCollection::ReadFromBuf(const char* Buf, qsizetype Len, bool ClearFirst)
         Clear();
     bool ok = true;
     qsizetype pos = 0;
+    int added = 0;
     while (pos < Len) {
+        if (++added > MaxReadItems) {
+            ok = false;
+            break;
+        }
         TQMCollectionItem* item = Add();
         qsizetype used = 0;
         // A record that consumes nothing would add items without end.

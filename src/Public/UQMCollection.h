@@ -105,6 +105,16 @@ public:
     virtual void SortBy(const QString& PropName);
     virtual void UpdateTick(const TTickRec& Tick, bool& Changed);
 
+    // Most items one ReadFromBuf adds; a read that would add more fails.
+    // A hostile payload of minimal records must not build millions of items.
+    static constexpr int DefaultMaxReadItems = 100000;
+    int MaxReadItems = DefaultMaxReadItems;
+
+    // Replaces the items with Source's (the same objects, renumbered), leaving
+    // Source empty; re-sorts when this list is sorted. Raises EPropertyError,
+    // changing nothing, when an item is not of this list's class.
+    void TakeItems(TQMCollection& Source);
+
     // Nullptr when the list has no item class.
     TQMCollectionItem* Add();
     TQMCollectionItem* Insert(int Index);

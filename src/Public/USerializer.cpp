@@ -409,7 +409,10 @@ bool TSerializer::LoadCollectionFromStream(TCollectionEx& List, QIODevice& Strea
     if (!Stream.isSequential())
         Stream.seek(0);
     SetData(Stream.readAll());
+    int added = 0;
     while (FPos < FLen) {
+        if (++added > List.MaxReadItems)
+            return false;
         const qsizetype before = FPos;
         TCollectionItemEx* item = List.Add();
         if (!item)

@@ -73,6 +73,34 @@ template <class L> bool ReadList(L& list, const QByteArray& data)
         return list.ReadFromBuf(data.constData(), data.size(), true);
 }
 
+// A fresh list of Live's kind to read a payload into.
+template <class L> L EmptyLike(const L&)
+{
+    return L();
+}
+TCustBills EmptyLike(const TCustBills& live)
+{
+    return TCustBills(live.PendingKind);
+}
+
+// Replaces Live with the records of Data only once all of them read; a
+// payload that does not read leaves Live as it was and is logged once.
+template <class L> bool ReplaceList(L& live, const QByteArray& data, uint16_t code)
+{
+    L incoming = EmptyLike(live);
+    if (!ReadList(incoming, data)) {
+        DebugLog(QStringLiteral("Message %1: %2 bytes do not read as a list of %3 (stopped at record %4); "
+                                "the list is kept")
+                     .arg(code)
+                     .arg(data.size())
+                     .arg(live.ClassName())
+                     .arg(incoming.Count()));
+        return false;
+    }
+    live.TakeItems(incoming);
+    return true;
+}
+
 bool SameId(const QString& a, const QString& b)
 {
     return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
@@ -181,7 +209,7 @@ bool TClientTrading::GetSysParams(TSYSParams& params, QString& msg)
     }
     if (r.Code != MsgGetSysParams)
         return false;
-    if (!ReadList(params, r.Data)) {
+    if (!ReplaceList(params, r.Data, r.Code)) {
         msg = ErrorText(ErrUnknown, Text(kUnknownText));
         return false;
     }
@@ -235,7 +263,7 @@ bool TClientTrading::GetProducts(TProducts& products, QString& msg)
 bool TClientTrading::GetCompParams(const QString& compId, TCompParams& compParams, QString& msg)
 {
     const TReply r = Exchange(MsgGetCompParams, IdPayload(compId));
-    return Accepted(r, { MsgGetCompParams }) && ReadList(compParams, r.Data);
+    return Accepted(r, { MsgGetCompParams }) && ReplaceList(compParams, r.Data, r.Code);
 }
 
 bool TClientTrading::CustomerLogin(TCustomerItem& customer, int& errorCode)
@@ -377,7 +405,7 @@ bool TClientTrading::QueryBills(const TCustBill_Query& query, TCustBills& bills)
     const TReply r = Exchange(MsgQueryBills, payload);
     if (!Accepted(r, { MsgQueryBills, MsgQueryAccepted, MsgOpenBillsReplace, MsgPendBillsReplace }))
         return false;
-    return ReadList(bills, r.Data);
+    return ReplaceList(bills, r.Data, r.Code);
 }
 
 bool TClientTrading::QueryBillsByState(const QString& custId, int billState, TCustBills& bills)
@@ -396,7 +424,7 @@ bool TClientTrading::QueryHistory(const TCustBill_Query& query, TCustHistorys& h
     if (!SerializeRecord(query, payload))
         return false;
     const TReply r = Exchange(MsgQueryHistory, payload);
-    return Accepted(r, { MsgQueryHistory }) && ReadList(historys, r.Data);
+    return Accepted(r, { MsgQueryHistory }) && ReplaceList(historys, r.Data, r.Code);
 }
 
 bool TClientTrading::QueryHistoryRange(const QString& custId, int billState, double fromDate, double toDate,
@@ -418,7 +446,7 @@ bool TClientTrading::QueryFunds(const TCustFund_Query& query, TCustFunds& funds)
     if (!SerializeRecord(query, payload))
         return false;
     const TReply r = Exchange(MsgQueryFunds, payload);
-    return Accepted(r, { MsgQueryFunds, MsgQueryAccepted }) && funds.ReadFromBuf(r.Data.constData(), r.Data.size(), true, false);
+    return Accepted(r, { MsgQueryFunds, MsgQueryAccepted }) && ReplaceList(funds, r.Data, r.Code);
 }
 
 bool TClientTrading::QueryFundSummary(const TCustFund_Query& query, TCustFundSumms& fundSumms)
@@ -427,8 +455,7 @@ bool TClientTrading::QueryFundSummary(const TCustFund_Query& query, TCustFundSum
     if (!SerializeRecord(query, payload))
         return false;
     const TReply r = Exchange(MsgQueryFundSummary, payload);
-    return Accepted(r, { MsgQueryFundSummary, MsgQueryAccepted })
-        && fundSumms.ReadFromBuf(r.Data.constData(), r.Data.size(), true, false);
+    return Accepted(r, { MsgQueryFundSummary, MsgQueryAccepted }) && ReplaceList(fundSumms, r.Data, r.Code);
 }
 
 // ---- one-way messages
@@ -521,7 +548,7 @@ bool TClientTrading::LoadCompany(const QByteArray& data, TCompanyItem& company)
 
 bool TClientTrading::LoadProducts(const QByteArray& data, TProducts& products)
 {
-    if (!ReadList(products, data))
+    if (!ReplaceList(products, data, MsgGetProducts))
         return false;
     if (TickContainer) {
         TQMLocker lock(products);
@@ -645,7 +672,7 @@ void TClientTrading::Receive(uint16_t code, const QByteArray& data)
             break;
         case MsgGetSysParams:
             if (SYSParams)
-                ReadList(*SYSParams, data);
+                ReplaceList(*SYSParams, data, code);
             break;
         case MsgOpenBillsChanged:
             if (OpenBills)

@@ -94,6 +94,45 @@ TEST_F(CollectionEx, ReadFromBufClearsOrAppendsOrPrepends)
     EXPECT_EQ(l.Count(), 0);
 }
 
+TEST_F(CollectionEx, ReadsStopAtTheItemCap)
+{
+    const QByteArray three = Hex("01000000 01000000 61 02000000 01000000 62 03000000 01000000 63");
+    TPairs l;
+    l.MaxReadItems = 2;
+    EXPECT_FALSE(l.ReadFromBuf(three.constData(), three.size(), true, false));
+    EXPECT_EQ(l.Count(), 2);
+    QBuffer b;
+    b.setData(three);
+    b.open(QIODevice::ReadOnly);
+    TPairs m;
+    m.MaxReadItems = 2;
+    EXPECT_FALSE(m.LoadFromStream(b));
+    EXPECT_EQ(m.Count(), 2);
+    m.MaxReadItems = 3;
+    m.Clear();
+    EXPECT_TRUE(m.LoadFromStream(b));
+    EXPECT_EQ(m.Count(), 3);
+}
+
+TEST_F(CollectionEx, TakeItemsMovesTheObjects)
+{
+    TPairs live;
+    AddPair(live, "old", 1);
+    TPairs incoming;
+    AddPair(incoming, "a", 2);
+    AddPair(incoming, "b", 3);
+    TPair* b = incoming.Item(1);
+    live.TakeItems(incoming);
+    EXPECT_EQ(incoming.Count(), 0);
+    ASSERT_EQ(live.Count(), 2);
+    EXPECT_EQ(live.Item(0)->FName, "a");
+    EXPECT_EQ(live.Item(1), b);
+    EXPECT_EQ(b->Collection(), &live);
+    EXPECT_NE(live.Item(0)->ID(), b->ID());
+    delete b;
+    EXPECT_EQ(live.Count(), 1);
+}
+
 TEST_F(CollectionEx, RecordWithoutPropertiesStopsReading)
 {
     TCollectionEx l(TCollectionItemClass::Of<TNoProps>());

@@ -281,6 +281,45 @@ TEST(QMBuffer, ReadsRecordsInPlaceAndResorts)
     EXPECT_LE(used, 10);
 }
 
+TEST(QMBuffer, ReadStopsAtTheItemCap)
+{
+    const QByteArray three = BillBytes("A", "", 0) + BillBytes("B", "", 0) + BillBytes("C", "", 0);
+    TBills l;
+    l.MaxReadItems = 3;
+    EXPECT_TRUE(l.ReadFromBuf(three.constData(), three.size(), true));
+    EXPECT_EQ(l.Count(), 3);
+    l.MaxReadItems = 2;
+    EXPECT_FALSE(l.ReadFromBuf(three.constData(), three.size(), true));
+    EXPECT_EQ(l.Count(), 2);
+    // The cap counts one read, not the list.
+    EXPECT_TRUE(l.ReadFromBuf(three.constData(), BillBytes("A", "", 0).size() * 2, false));
+    EXPECT_EQ(l.Count(), 4);
+}
+
+TEST(QMList, TakeItemsMovesTheObjectsAndKeepsTheSortOrder)
+{
+    TBills live;
+    live.AddBill("old");
+    live.SortBy("BillId");
+    TBills incoming;
+    TBill* c = incoming.AddBill("C");
+    incoming.AddBill("A");
+    live.TakeItems(incoming);
+    EXPECT_EQ(incoming.Count(), 0);
+    EXPECT_EQ(live.Ids(), (QStringList { "A", "C" }));
+    EXPECT_EQ(live.Bill(1), c); // the same object, now the live list's
+    EXPECT_EQ(c->Collection(), &live);
+    EXPECT_NE(live.Bill(0)->ID(), live.Bill(1)->ID());
+    delete c; // leaves the list that now owns it
+    EXPECT_EQ(live.Ids(), (QStringList { "A" }));
+
+    TQMCollection others(TQMItemClass::Of<TOther>());
+    others.Add();
+    EXPECT_THROW(live.TakeItems(others), EPropertyError);
+    EXPECT_EQ(live.Count(), 1);
+    EXPECT_EQ(others.Count(), 1);
+}
+
 TEST(QMBuffer, RecordWithoutPropertiesStops)
 {
     TQMCollection l(TQMItemClass::Of<TOther>());

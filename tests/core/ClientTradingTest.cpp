@@ -1,3 +1,4 @@
+#include "TestLog.h"
 #include "UClientConfig.h"
 #include "UClientTrading.h"
 #include "UCompanys.h"
@@ -325,8 +326,8 @@ TEST_F(ClientTradingTest, PushTable)
             [&] { EXPECT_EQ(OpenBills.GetItem(0)->BillId, Account.OpenBills.GetItem(0)->BillId); } },
         { "broken replace keeps the list", 6030, cut, nullptr, [&] { EXPECT_EQ(OpenBills.Count(), 1); } },
         { "pending merge", 5106, Bytes(newPend), "pend", [&] { EXPECT_EQ(PendBills.Count(), 2); } },
+        { "broken pending replace", 6031, cut, nullptr, [&] { EXPECT_EQ(PendBills.Count(), 2); } },
         { "pending replace with nothing", 6031, QByteArray(), "pend", [&] { EXPECT_EQ(PendBills.Count(), 0); } },
-        { "broken pending replace", 6031, cut, nullptr, [&] { EXPECT_EQ(PendBills.Count(), 0); } },
         { "history append", 5108, ListBytes(oneHistory), "history", [&] { EXPECT_EQ(Historys.Count(), 1); } },
         { "history append again", 5108, ListBytes(oneHistory), "history", [&] { EXPECT_EQ(Historys.Count(), 2); } },
         { "history replace", 6022, ListBytes(oneHistory), "history", [&] { EXPECT_EQ(Historys.Count(), 1); } },
@@ -370,6 +371,87 @@ TEST_F(ClientTradingTest, PushTable)
             EXPECT_EQ(s.second->count(), c.Event && qstrcmp(c.Event, s.first) == 0 ? 1 : 0) << s.first;
         c.Check();
     }
+}
+
+TEST_F(ClientTradingTest, ListPayloadsThatDoNotReadLeaveTheLiveLists)
+{
+    TLogCapture log;
+    ASSERT_TRUE(Login());
+    QString msg;
+    ASSERT_TRUE(Session.GetSysParams(Params, msg));
+    ASSERT_TRUE(Session.GetProducts(Products, msg));
+    ASSERT_TRUE(Session.GetCompParams(Account.CompId, CompParams, msg));
+    ASSERT_TRUE(Session.QueryBillsByState(Account.CustId, 1, OpenBills));
+    TCustHistorys history;
+    TCustFunds funds;
+    TCustFundSumms summs;
+    TCustFund_Query fundQuery;
+    fundQuery.CustId = Account.CustId;
+    ASSERT_TRUE(Session.QueryHistoryRange(Account.CustId, 0, 45000, 47000, history));
+    ASSERT_TRUE(Session.QueryFunds(fundQuery, funds));
+    ASSERT_TRUE(Session.QueryFundSummary(fundQuery, summs));
+    // The list twice over with its very last byte missing: read straight
+    // into the live list it would leave twice the items, the last half-read.
+    const auto cutLast = [](const QByteArray& list) { return (list + list).chopped(1); };
+    // Enough minimal records to build over a million items if nothing capped it.
+    const QByteArray flood(16 * 1024 * 1024 - 64, '\0');
+
+    // Pushes whose last record is cut short, or that carry too many records.
+    TSignalSpy products(&Session, &TClientTrading::OnProductsChange);
+    const QString lastSymbol = Products.GetItem(Products.Count() - 1)->Symbol;
+    PushAndSettle(2012, cutLast(ListBytes(Account.Products)));
+    PushAndSettle(2041, cutLast(ListBytes(Account.Params)));
+    PushAndSettle(2041, flood);
+    EXPECT_EQ(products.count(), 0);
+    EXPECT_EQ(Products.Count(), Account.Products.Count());
+    EXPECT_EQ(Products.GetItem(Products.Count() - 1)->Symbol, lastSymbol);
+    EXPECT_EQ(Params.Count(), Account.Params.Count());
+    EXPECT_EQ(log.CountContaining(QStringLiteral("Message 2012")), 1);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("Message 2041")), 2);
+
+    // Replies the same way: the request fails and the caller's list stays.
+    const struct {
+        const char* Name;
+        quint16 Code;
+        QByteArray Payload;
+        std::function<bool()> Call;
+        std::function<int()> Count;
+        int Expected;
+    } cases[] = {
+        { "products", 2012, cutLast(ListBytes(Account.Products)), [&] { return Session.GetProducts(Products, msg); },
+            [&] { return Products.Count(); }, Account.Products.Count() },
+        { "parameters", 2041, flood, [&] { return Session.GetSysParams(Params, msg); }, [&] { return Params.Count(); },
+            Account.Params.Count() },
+        { "company parameters", 2501, cutLast(ListBytes(Account.CompParams)),
+            [&] { return Session.GetCompParams(Account.CompId, CompParams, msg); }, [&] { return CompParams.Count(); },
+            Account.CompParams.Count() },
+        { "bills", 6021, cutLast(ListBytes(Account.OpenBills)),
+            [&] { return Session.QueryBillsByState(Account.CustId, 1, OpenBills); }, [&] { return OpenBills.Count(); },
+            Account.OpenBills.Count() },
+        { "history", 6022, cutLast(ListBytes(Account.History)),
+            [&] { return Session.QueryHistoryRange(Account.CustId, 0, 45000, 47000, history); },
+            [&] { return history.Count(); }, Account.History.Count() },
+        { "funds", 6003, cutLast(ListBytes(Account.Funds)), [&] { return Session.QueryFunds(fundQuery, funds); },
+            [&] { return funds.Count(); }, Account.Funds.Count() },
+        { "fund summary", 6001, cutLast(ListBytes(Account.FundSumms)),
+            [&] { return Session.QueryFundSummary(fundQuery, summs); }, [&] { return summs.Count(); },
+            Account.FundSumms.Count() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server.TradeHandlers.insert(c.Code,
+            [this, &c](TSimLink& link, const TSimRequest& r) { Server.Reply(link, r, c.Code, c.Payload); });
+        msg.clear();
+        EXPECT_FALSE(c.Call());
+        EXPECT_EQ(c.Count(), c.Expected);
+    }
+    EXPECT_EQ(msg, QString()); // the last one is a query, which has no text
+    EXPECT_EQ(products.count(), 0);
+    EXPECT_EQ(Products.GetItem(Products.Count() - 1)->Symbol, lastSymbol);
+
+    // A good payload still replaces and announces.
+    PushAndSettle(2012, ListBytes(Account.Products));
+    EXPECT_EQ(products.count(), 1);
 }
 
 TEST_F(ClientTradingTest, NotifyAndTerminatePushes)
