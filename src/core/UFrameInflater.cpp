@@ -5,6 +5,7 @@
 
 namespace {
 constexpr qsizetype HeaderLen = 4;
+constexpr quint64 MaxDeflateRatio = 1032;
 }
 
 TFrameInflater::TFrameInflater() : FStream(new z_stream{})
@@ -25,6 +26,10 @@ bool TFrameInflater::Expand(QByteArray& body, qsizetype maxPlain)
         return false;
     const quint32 plainLen = qFromLittleEndian<quint32>(body.constData());
     if (quint64(plainLen) > quint64(maxPlain))
+        return false;
+    // Deflate expands at most 1032:1; a length beyond that cannot be met, and
+    // the output is allocated before inflating.
+    if (quint64(plainLen) > quint64(body.size() - HeaderLen) * MaxDeflateRatio + 64)
         return false;
     if (inflateReset(FStream) != Z_OK)
         return false;

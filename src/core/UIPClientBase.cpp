@@ -98,7 +98,7 @@ void TIPClientBase::StartConnect()
 {
     FErrorFlag = false;
     FSplitter.Clear();
-    FSplitter.SetMaxPending(MaxReceiveBuffer);
+    FSplitter.SetMaxPending(ReceiveCap());
     FSocket->abort();
     FLinkUp = false;
     FSocks4Pending = false;
@@ -217,12 +217,21 @@ void TIPClientBase::ReadSocks4Reply()
     QueueFrames(rest);
 }
 
+qsizetype TIPClientBase::ReceiveCap() const
+{
+    // A packed body is at most about twice its plain text (the variants that
+    // keep "SendOK" out of it flush inside every copy of it).
+    const qsizetype frameLimit = Compressed ? 2 * MaxPlainLength + 4096 : MaxPlainLength;
+    return qMin(MaxReceiveBuffer, frameLimit);
+}
+
 void TIPClientBase::QueueFrames(QByteArrayView bytes)
 {
-    FSplitter.SetMaxPending(MaxReceiveBuffer);
+    const qsizetype cap = ReceiveCap();
+    FSplitter.SetMaxPending(cap);
     if (!FSplitter.Feed(bytes, FQueue)) {
         DebugLog(QStringLiteral("Receive buffer over %1 bytes without \"SendOK\", link to %2:%3 dropped")
-                     .arg(MaxReceiveBuffer).arg(RemoteHost).arg(RemotePort));
+                     .arg(cap).arg(RemoteHost).arg(RemotePort));
         FSocket->abort();
     }
     if (!FQueue.isEmpty() && !FDispatchPosted) {
@@ -239,8 +248,10 @@ void TIPClientBase::DispatchQueued()
     // this same queue; each pass takes the oldest one left.
     while (self && !FQueue.isEmpty()) {
         QByteArray message = FQueue.takeFirst();
-        if (Compressed && !FInflater.Expand(message, MaxPlainLength))
+        if (Compressed && !FInflater.Expand(message, MaxPlainLength)) {
+            NoteUnexpandable(message);
             continue;
+        }
         try {
             DoClientRevData(message);
         } catch (const std::exception& e) {
@@ -249,6 +260,27 @@ void TIPClientBase::DispatchQueued()
             DebugLog(QStringLiteral("TIPClientBase.DoClientRevData Failed"));
         }
     }
+}
+
+void TIPClientBase::NoteUnexpandable(const QByteArray& frame)
+{
+    // The peer's keep-alive (a carriage return) and an empty message are no
+    // faults; they carry nothing.
+    if (frame.isEmpty() || frame == "\r")
+        return;
+    ++FUnexpandable;
+    if (FExpandLogClock.isValid() && FExpandLogClock.elapsed() < ExpandLogIntervalMs)
+        return;
+    // A peer sending garbage would otherwise fill the log at line rate.
+    DebugLog(QStringLiteral("Frame of %1 bytes from %2:%3 does not expand within %4 bytes; dropped "
+                            "(%5 since the last such line)")
+                 .arg(frame.size())
+                 .arg(RemoteHost)
+                 .arg(RemotePort)
+                 .arg(MaxPlainLength)
+                 .arg(FUnexpandable));
+    FUnexpandable = 0;
+    FExpandLogClock.start();
 }
 
 void TIPClientBase::DoClientRevData(const QByteArray& data)

@@ -3,6 +3,7 @@
 #include "UFrameSplitter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -47,8 +48,16 @@ public:
     // Waits and limits; members so tests can shorten them.
     int ConnectTimeout = 5000;
     int KeepAliveInterval = 5000;
+    // Longest frame as it arrives; a compressed client also stops at what a
+    // body of MaxPlainLength can pack to.
     qsizetype MaxReceiveBuffer = TFrameSplitter::DefaultMaxPending;
-    qsizetype MaxPlainLength = 64 * 1024 * 1024;
+    // Longest message once expanded. Sized for the largest real message of
+    // the connection kind (a full history or product list on the trading
+    // and chart connections); the quote feed lowers it.
+    static constexpr qsizetype DefaultMaxPlainLength = 16 * 1024 * 1024;
+    qsizetype MaxPlainLength = DefaultMaxPlainLength;
+    // A frame that does not expand is logged at most once per interval.
+    int ExpandLogIntervalMs = 60000;
 
     bool WasConnected() const { return FWasConnected; }
     bool ErrorFlag() const { return FErrorFlag; }
@@ -83,6 +92,8 @@ private:
     void QueueFrames(QByteArrayView bytes);
     void DispatchQueued();
     void KeepAliveTick();
+    qsizetype ReceiveCap() const;
+    void NoteUnexpandable(const QByteArray& frame);
 
     QTcpSocket* FSocket = nullptr;
     QTimer* FKeepAliveTimer = nullptr;
@@ -97,4 +108,6 @@ private:
     bool FSocks4Pending = false;
     QByteArray FSocks4Reply;
     QPointer<QEventLoop> FConnectLoop;
+    QElapsedTimer FExpandLogClock;
+    int FUnexpandable = 0; // dropped since the last log line
 };

@@ -8,7 +8,10 @@ class TIPClientX final : public TIPClientBase
     Q_OBJECT
 public:
     static constexpr int HeaderLen = 5;
-    using TIPClientBase::TIPClientBase;
+    // Quote messages are a few ticks each.
+    static constexpr qsizetype QuoteMaxPlainLength = 1024 * 1024;
+
+    explicit TIPClientX(QObject* owner = nullptr) : TIPClientBase(owner) { MaxPlainLength = QuoteMaxPlainLength; }
 
 Q_SIGNALS:
     void OnRecvDataX(TIPClientX* sender, const QString& remoteHost, const QByteArray& payload, quint16 command,

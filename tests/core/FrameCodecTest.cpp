@@ -48,6 +48,17 @@ TEST(FrameCodec, PackThenUnpackGivesThePlainBytes)
     }
 }
 
+TEST(FrameCodec, MostCompressibleBodyStillExpands)
+{
+    // Deflate's best ratio: the length check must not refuse it.
+    const QByteArray zeros(16 * 1024 * 1024, '\0');
+    QByteArray body = PackFrameBodyWith(zeros, 9, Z_DEFAULT_STRATEGY);
+    ASSERT_LT(body.size(), zeros.size() / 1000);
+    TFrameInflater inflater;
+    ASSERT_TRUE(inflater.Expand(body, zeros.size()));
+    EXPECT_EQ(body, zeros);
+}
+
 TEST(FrameCodec, EmptyMessageStaysEmpty)
 {
     QByteArray body("junk");

@@ -1,6 +1,7 @@
 #include "NetTestUtil.h"
 #include "UFrameCodec.h"
 #include "UIPClientBase.h"
+#include "UIPClientTrading.h"
 #include "UIPClientX.h"
 #include "USimLink.h"
 #include "USimServer.h"
@@ -11,6 +12,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -333,4 +337,65 @@ TEST_F(IPClientBaseTest, QuoteClientSplitsTheCommandHeader)
     EXPECT_EQ(got[1].Payload, "tick");
     EXPECT_FALSE(baseFired);
     EXPECT_TRUE(Log.Text().contains(QStringLiteral("TIPClientX.DoClientRevData Failed bad tick")));
+}
+
+TEST_F(IPClientBaseTest, FramesThatDoNotExpandAreLoggedOncePerIntervalAndDropped)
+{
+    Client.ExpandLogIntervalMs = 200;
+    ASSERT_TRUE(ConnectAndWaitForLink());
+    const QString note = QStringLiteral("does not expand");
+    // Garbage twice, then the peer's keep-alive and an empty message, which are no faults.
+    Link->SendRaw("abcSendOKxyzzySendOK\rSendOKSendOK");
+    Link->SendMessage("after");
+    ASSERT_TRUE(WaitUntil([this] { return !Received.isEmpty(); }));
+    EXPECT_EQ(Received, QList<QByteArray>{"after"});
+    EXPECT_EQ(Log.CountContaining(note), 1);
+    EXPECT_TRUE(Log.Text().contains(QStringLiteral("3 bytes from 127.0.0.1"))) << Log.Text().toStdString();
+
+    RunFor(250);
+    Link->SendRaw("junkSendOK");
+    Link->SendMessage("again");
+    ASSERT_TRUE(WaitUntil([this] { return Received.size() == 2; }));
+    ASSERT_EQ(Log.CountContaining(note), 2);
+    // The second line counts the one held back by the interval too.
+    EXPECT_TRUE(Log.Lines().last().contains(QStringLiteral("(2 "))) << Log.Lines().last().toStdString();
+}
+
+TEST_F(IPClientBaseTest, PlainLengthLimitFollowsTheConnectionKind)
+{
+    const qsizetype quote = 1024 * 1024, trade = 16 * 1024 * 1024;
+    struct TCase {
+        const char* Name;
+        std::function<std::unique_ptr<TIPClientBase>()> Make;
+        qsizetype Size;
+        bool Delivered;
+    };
+    const TCase cases[] = {
+        { "quote at its limit", [] { return std::make_unique<TIPClientX>(); }, quote, true },
+        { "quote over it", [] { return std::make_unique<TIPClientX>(); }, quote + 1, false },
+        { "trading over the quote limit", [] { return std::make_unique<TIPClientTrading>(); }, quote + 1, true },
+        { "trading at its limit", [] { return std::make_unique<TIPClientTrading>(); }, trade, true },
+        { "trading over it", [] { return std::make_unique<TIPClientTrading>(); }, trade + 1, false },
+        { "chart history over it", [] { return std::make_unique<TIPClientBase>(); }, trade + 1, false },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TIPClientBase> client = c.Make();
+        Setup(*client, Server.Port(TSimServer::svHistory));
+        int delivered = 0;
+        if (auto* x = dynamic_cast<TIPClientX*>(client.get()))
+            QObject::connect(x, &TIPClientX::OnRecvDataX, [&] { ++delivered; });
+        else
+            QObject::connect(client.get(), &TIPClientBase::OnRecvData, [&] { ++delivered; });
+        Link = nullptr;
+        client->SetConnected(true);
+        ASSERT_TRUE(client->IsConnected());
+        ASSERT_TRUE(WaitUntil([this] { return Link != nullptr; }));
+        QByteArray plain(c.Size, '\0'); // a trading header of request id 0 and code 0
+        Link->SendMessage(plain);
+        Link->SendMessage("marker");
+        ASSERT_TRUE(WaitUntil([&] { return delivered >= (c.Delivered ? 2 : 1); }, 5000));
+        RunFor(5);
+        EXPECT_EQ(delivered, c.Delivered ? 2 : 1);
+    }
 }
