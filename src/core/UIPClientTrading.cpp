@@ -12,6 +12,16 @@ TIPClientTrading::TIPClientTrading(QObject* owner) : TIPClientBase(owner)
     // Fixed, non-zero and distinct for each slot's whole life.
     for (int i = 0; i < SlotCount; ++i)
         Slots[i].RequestId = quint32(i + 1);
+    // Replies to requests sent on a link that dropped never come; waiting
+    // out their time-out would only hold the caller.
+    connect(this, &TIPClientBase::OnDisconnected, this, &TIPClientTrading::FailWaitingRequests);
+}
+
+void TIPClientTrading::FailWaitingRequests()
+{
+    for (TRequestSlot& slot : Slots)
+        if (slot.Busy && !slot.Replied && slot.Waiter)
+            slot.Waiter->quit();
 }
 
 TIPClientTrading::~TIPClientTrading()
@@ -100,6 +110,8 @@ bool TIPClientTrading::WaitForReply(TRequestSlot& slot)
 {
     QPointer<TIPClientTrading> self(this);
     if (!slot.Replied) {
+        if (!IsConnected())
+            return false; // the link went while the request was handed over
         QEventLoop loop;
         slot.Waiter = &loop;
         QTimer::singleShot(ReplyTimeout, &loop, &QEventLoop::quit);

@@ -55,4 +55,5 @@ private:
     static QByteArray BuildMessage(quint32 requestId, quint16 code, const QByteArray& data);
     bool WaitForReply(TRequestSlot& slot);
     bool ConnectIfNeeded();
+    void FailWaitingRequests();
 };

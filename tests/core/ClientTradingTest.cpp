@@ -20,6 +20,7 @@
 #include "UTickContainer.h"
 #include "UTradeMessages.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtEndian>
@@ -609,6 +610,30 @@ TEST_F(ClientTradingTest, ReloginAfterTheLinkDropsUsesTheLoginHash)
     EXPECT_GE(dropped.count(), 1);
     EXPECT_EQ(Account.Relogins, 1);
     EXPECT_EQ(Account.Logins, 1);
+}
+
+TEST_F(ClientTradingTest, LinkDropFailsEveryWaitingRequestAtOnce)
+{
+    Server.Scenario.DropReplies = true;
+    Session.Client()->ReplyTimeout = 20000;
+    QString outerMsg, innerMsg;
+    bool innerDone = false, innerOk = true;
+    // A second request starts inside the first one's wait, then the link goes.
+    QTimer::singleShot(20, &Session, [&] {
+        innerOk = Session.GetCustomer(Account.CustId, Customer, innerMsg);
+        innerDone = true;
+    });
+    QTimer::singleShot(80, &Server, [this] { Server.CloseLinks(TSimServer::svTrade); });
+    QElapsedTimer clock;
+    clock.start();
+    TCustomerItem other;
+    EXPECT_FALSE(Session.GetCustomer(Account.CustId, other, outerMsg));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(innerDone);
+    EXPECT_FALSE(innerOk);
+    const QString network = QString::fromUtf8("网络连接无效或操作超时网络连接无效或操作超时");
+    EXPECT_EQ(outerMsg, network);
+    EXPECT_EQ(innerMsg, network);
 }
 
 TEST_F(ClientTradingTest, NoReloginBeforeTheFirstLogin)
