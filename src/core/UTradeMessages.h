@@ -2,8 +2,9 @@
 #include <cstdint>
 
 // Message codes of the trading connection. The session's dispatch
-// (UClientTrading.cpp) and the simulated server's table
-// (tools/simserver/TradeMessageTable.cpp) must change with this list.
+// (src/core/UClientTrading.cpp), the simulated server's handlers
+// (tools/simserver/USimTradeTable.cpp) and the golden code table of the
+// tests (tests/core/TradeWireGoldenTest.cpp) must change with this list.
 enum TTradeMsg : uint16_t {
     MsgChangePassword = 20,
     MsgOk = 101,

@@ -252,11 +252,26 @@ TEST_F(IPClientBaseTest, PeerKeepAliveIsDroppedOnACompressedClient)
 
 TEST_F(IPClientBaseTest, OwnKeepAliveIsNoRequestToTheServer)
 {
+    // The raw bytes, not what a peer makes of them: a carriage return and the
+    // delimiter, uncompressed, and nothing else.
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(Local, 0));
+    QByteArray bytes;
+    QObject::connect(&raw, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = raw.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, [&bytes, s] { bytes += s->readAll(); });
+    });
+    Client.RemotePort = raw.serverPort();
     Client.AutoReconnect = true;
     Client.KeepAliveInterval = 2;
-    ASSERT_TRUE(ConnectAndWaitForLink());
-    ASSERT_TRUE(WaitUntil([this] { return Link->KeepAlivesReceived >= 2; }));
-    EXPECT_EQ(Link->MessagesReceived, 0);
+    Client.SetConnected(true);
+    ASSERT_TRUE(Client.IsConnected());
+    ASSERT_TRUE(WaitUntil([&] { return bytes.size() >= 3 * 7; }));
+    Client.SetConnected(false); // no keep-alive cut off by the check below
+    RunFor(20);
+    EXPECT_EQ(bytes.size() % 7, 0);
+    for (qsizetype i = 0; i + 7 <= bytes.size(); i += 7)
+        ASSERT_EQ(bytes.mid(i, 7), QByteArray("\rSendOK")) << i;
     EXPECT_TRUE(Received.isEmpty());
 }
 
