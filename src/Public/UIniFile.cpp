@@ -67,7 +67,8 @@ void TIniFile::Load()
         DebugLog(QStringLiteral("Ini file cannot be read: %1 (%2)").arg(FFileName, f.errorString()));
         return;
     }
-    Parse(DecodeAnsi(f.read(MaxFileSize)));
+    // Read what the file holds: a read of MaxFileSize reserves all of it first.
+    Parse(DecodeAnsi(f.read(qMin(f.size(), MaxFileSize))));
 }
 
 void TIniFile::Parse(const QString& Text)

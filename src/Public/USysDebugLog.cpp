@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <atomic>
+
 namespace {
 
 QMutex gNameLock;
 QString gOverride;
+std::atomic<bool> gEnabled{true};
 
 QString DateTimeText(const QDateTime& now)
 {
@@ -26,6 +29,11 @@ QString DateTimeText(const QDateTime& now)
 }
 
 } // namespace
+
+void SetDebugLogEnabled(bool enabled)
+{
+    gEnabled.store(enabled, std::memory_order_relaxed);
+}
 
 void SetDebugLogFileName(const QString& fileName)
 {
@@ -46,6 +54,8 @@ QString DebugLogFileName()
 
 void DebugLog(const QString& msg)
 {
+    if (!gEnabled.load(std::memory_order_relaxed))
+        return;
     AppendDebugLogLine(DebugLogFileName(), msg);
 }
 

@@ -34,3 +34,6 @@ template <class... Args> void DebugLogFmt(const char* fmt, Args&&... args)
 
 // Tests and tools may send the log elsewhere; empty restores the default.
 void SetDebugLogFileName(const QString& fileName);
+// Tools that run a decoder millions of times (the fuzz targets) drop the
+// lines instead of opening a file for each; on by default.
+void SetDebugLogEnabled(bool enabled);

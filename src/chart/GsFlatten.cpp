@@ -91,6 +91,10 @@ QString FindDefinedExpression(const QString& expression, const QStringList& prog
         // A name defined again holds another value by then: reusing it
         // would make X:(A+B*C)/(B*C) divide a value by itself.
         const QString name = st.left(at);
+        // Nor can a "name" with parentheses stand in for the call: put in
+        // its place, it is cut out again, and the compile never ends.
+        if (name.contains(u'(') || name.contains(u')'))
+            continue;
         if (DefinitionCount(name, program) == 1)
             return name;
     }

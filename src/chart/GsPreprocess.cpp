@@ -17,7 +17,9 @@ bool TGS::Compile(const QString& text)
         ShowError(LastError);
         return false;
     }
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    // Made once: building the expression costs more than splitting a program.
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    const QStringList lines = text.split(lineBreak);
     QStringList program;
     const bool ok = Preprocess(lines, program);
     if (ok && !program.isEmpty()) {

@@ -141,6 +141,19 @@ void KeepQtMessage(QtMsgType, const QMessageLogContext&, const QString& msg)
 }
 } // namespace
 
+TEST(DebugLog, SwitchedOffWritesNothing)
+{
+    QTemporaryDir dir;
+    SetDebugLogFileName(dir.filePath("t.log"));
+    SetDebugLogEnabled(false);
+    DebugLog("dropped");
+    SetDebugLogEnabled(true);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("t.log")));
+    DebugLog("kept");
+    SetDebugLogFileName(QString());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("t.log")));
+}
+
 TEST(DebugLog, DeviceTargetTakesLinesWithoutWarnings)
 {
     gQtMessages.clear();

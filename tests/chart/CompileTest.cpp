@@ -184,3 +184,16 @@ TEST(Compile, BoundsHostileSource)
     EXPECT_FALSE(gs.Compile(huge));
     EXPECT_EQ(gs.LastError, "第 1 行:公式过长!");
 }
+
+TEST(Compile, NameLikeACallIsNotReusedForIt)
+{
+    // The first statement "defines" MA(C,5) under the name MA(C,5); putting
+    // that name in place of the call in the second would cut it out again.
+    const char* sources[] = { "MA(C,5):=MA(C,5);@MA(C,5)", "A:=(C);B(C):=C+1;X:2*(C+1)+1" };
+    for (const char* src : sources) {
+        TGS gs;
+        LoadBars(gs);
+        ASSERT_TRUE(gs.Compile(src)) << src;
+        EXPECT_EQ(gs.Run(), gs.Program.size()) << src;
+    }
+}

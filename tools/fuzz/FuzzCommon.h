@@ -1,11 +1,25 @@
 #pragma once
-// Shared set-up of the fuzz targets: an application object (some decoders
-// use Qt's text codecs and file classes) and a quiet debug log.
+// Shared set-up of the fuzz targets: an application object (the decoders use
+// Qt's text codecs, XML and file classes), a quiet debug log, and scratch
+// files in memory.
 
 #include "USysDebugLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+// The lines a decoder logs about bad input are formatted but not written.
+inline void FuzzLogToNowhere()
+{
+    SetDebugLogFileName(QStringLiteral("/dev/null"));
+    SetDebugLogEnabled(false);
+}
 
 inline void FuzzInit()
 {
@@ -13,5 +27,34 @@ inline void FuzzInit()
     static char name[] = "fuzz";
     static char* argv[] = { name, nullptr };
     static QCoreApplication app(argc, argv);
-    SetDebugLogFileName(QStringLiteral("/dev/null"));
+    FuzzLogToNowhere();
+}
+
+// For decoders that build text documents (fonts need the GUI application).
+inline void FuzzInitGui()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = { name, nullptr };
+    static QGuiApplication app(argc, argv);
+    FuzzLogToNowhere();
+}
+
+// A file holding the input, for decoders that only read files. It lives in
+// memory (/dev/shm) when it can, so a run is not bound by the disk.
+inline QString FuzzWriteFile(const char* baseName, const uint8_t* data, size_t size)
+{
+    static const QString dir = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const QString file = QStringLiteral("%1/velfuzz-%2-%3").arg(dir).arg(QCoreApplication::applicationPid()).arg(QLatin1String(baseName));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return QString();
+    f.write(reinterpret_cast<const char*>(data), qint64(size));
+    return file;
+}
+
+inline QByteArray FuzzBytes(const uint8_t* data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }

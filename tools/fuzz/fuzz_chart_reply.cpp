@@ -1,4 +1,5 @@
-// Answers of the chart-history server.
+// Answers of the chart-history server. The first byte says whether the
+// matching echo goes in front (so the bar reader is reached) or not.
 #include "FuzzCommon.h"
 #include "UChartData.h"
 #include "UChartHistoryRequest.h"
@@ -11,12 +12,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TChartHistoryRequest request;
-    request.SetSymbolCode(QStringLiteral("EURUSD"));
-    request.SetPeriod(30);
-    // Half of the inputs carry a matching echo, so the bar reader is reached.
-    QByteArray reply(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (size > 0 && (data[0] & 1))
+    if (size < 1)
+        return 0;
+    static const TChartHistoryRequest request = TChartHistoryRequest::For(QStringLiteral("EURUSD"), 30, 5, -5);
+    QByteArray reply = FuzzBytes(data + 1, size - 1);
+    if (data[0] & 1)
         reply.prepend(request.Bytes());
     QList<TChartData> bars;
     TChartDataContainer::ParseReply(reply, request, 0, bars);

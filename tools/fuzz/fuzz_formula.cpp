@@ -1,10 +1,17 @@
 // Indicator formulas typed by users or read from the indicator library.
 #include "FuzzCommon.h"
+#include "TGSReporter.h"
 #include "gongsi.h"
 
 #include <memory>
 
 namespace {
+
+// Error texts are the interpreter's answer to bad input, not findings.
+class TQuietReporter final : public TGSReporter {
+public:
+    void ShowError(const QString&) override { }
+};
 
 void AddSeries(TGS& gs, const char* name, double base)
 {
@@ -28,18 +35,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096)
         return 0;
-    TGS gs;
-    AddSeries(gs, "open", 10);
-    AddSeries(gs, "high", 12);
-    AddSeries(gs, "low", 8);
-    AddSeries(gs, "close", 11);
-    AddSeries(gs, "vol", 500);
-    AddSeries(gs, "date", 20080310);
-    AddSeries(gs, "time", 930);
+    // One interpreter for the run, as a chart window keeps one: its function
+    // table and input series are set up once; each compile starts a new program.
+    static TGS& gs = *[] {
+        auto* g = new TGS;
+        static TQuietReporter quiet;
+        g->Reporter = &quiet;
+        AddSeries(*g, "open", 10);
+        AddSeries(*g, "high", 12);
+        AddSeries(*g, "low", 8);
+        AddSeries(*g, "close", 11);
+        AddSeries(*g, "vol", 500);
+        AddSeries(*g, "date", 20080310);
+        AddSeries(*g, "time", 930);
+        return g;
+    }();
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     if (gs.Compile(text)) {
         gs.Run();
         gs.Run();
     }
+    // Nothing of one input is kept for the next.
+    gs.ResetProgram();
     return 0;
 }

@@ -1,7 +1,20 @@
-// The TCP byte stream: frames cut at the delimiter, then compressed bodies expanded.
+// The TCP byte stream as the client takes it: frames cut at the delimiter
+// (a frame may span two reads), each body expanded by the connection's
+// inflater within the trading limit, then read as a trading message.
 #include "FuzzCommon.h"
-#include "ToolsUtils.h"
+#include "UFrameInflater.h"
 #include "UFrameSplitter.h"
+#include "UIPClientTrading.h"
+
+namespace {
+
+// Reaches the receive hook without a socket.
+class TFuzzTrading final : public TIPClientTrading {
+public:
+    using TIPClientTrading::DoClientRevData;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -11,16 +24,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TFrameSplitter splitter;
-    splitter.SetMaxPending(1 << 20);
+    // One inflater and one client for the whole run, as on a connection.
+    static TFrameInflater inflater;
+    static TFuzzTrading client;
+    TFrameSplitter splitter(2 * TIPClientBase::DefaultMaxPlainLength + 4096);
     QList<QByteArray> frames;
-    // Two reads, so a frame cut across reads is exercised too.
     const size_t half = size / 2;
-    splitter.Feed(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(half)), frames);
-    splitter.Feed(QByteArrayView(reinterpret_cast<const char*>(data) + half, qsizetype(size - half)), frames);
-    for (QByteArray& f : frames)
-        TryDecompress(f);
-    QByteArray whole(reinterpret_cast<const char*>(data), qsizetype(size));
-    TryDecompress(whole);
+    const char* bytes = reinterpret_cast<const char*>(data);
+    splitter.Feed(QByteArrayView(bytes, qsizetype(half)), frames);
+    splitter.Feed(QByteArrayView(bytes + half, qsizetype(size - half)), frames);
+    for (QByteArray& f : frames) {
+        if (inflater.Expand(f, TIPClientBase::DefaultMaxPlainLength))
+            client.DoClientRevData(f);
+    }
     return 0;
 }
