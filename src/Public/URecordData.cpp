@@ -77,10 +77,12 @@ QStringList UpperNames(const QStringList& Names)
 void CopyRecordProps(const TRecord& Source, TRecord& Dest, const QStringList& ExcludedUpper)
 {
     const TPropTable& dt = Dest.Props();
+    // Records of one class share their table: no lookup by name needed.
+    const bool sameTable = &dt == &Source.Props();
     for (const TPropInfo& s : Source.Props()) {
         if (s.Kind == TTypeKind::Other || IsExcluded(s.Name, ExcludedUpper))
             continue;
-        const TPropInfo* d = dt.Find(s.Name);
+        const TPropInfo* d = sameTable ? &s : dt.Find(s.Name);
         if (!d)
             throw EPropertyError(QStringLiteral("Unknown property: '%1'").arg(s.Name));
         if (s.IsIntegral())

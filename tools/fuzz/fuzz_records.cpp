@@ -54,7 +54,6 @@ struct TTerminal {
     TTickContainer Ticks;
     TClientTrading Session;
     TSink Dialog;
-    TProducts QuotedProducts; // a fixed set for the quote path
 
     TTerminal()
     {
@@ -77,25 +76,6 @@ struct TTerminal {
         Customer.CustId = QStringLiteral("C1001");
         Customer.CompId = QStringLiteral("D01");
         Company.CompId = QStringLiteral("D01");
-        Ticks.AddObserver(&Products);
-        Ticks.AddObserver(&OpenBills);
-        Ticks.AddObserver(&PendBills);
-        // Direct, inverse and cross conversions, each with an open order.
-        const struct {
-            const char* Symbol;
-            int Type;
-            const char* Ref;
-        } quoted[] = { { "EURUSD", 1, "" }, { "USDJPY", 2, "" }, { "EURJPY", 3, "USDJPY" } };
-        for (const auto& q : quoted) {
-            auto* p = static_cast<TProductItem*>(QuotedProducts.Add());
-            p->Symbol = QLatin1String(q.Symbol);
-            p->itype = q.Type;
-            p->RefSymbol = QLatin1String(q.Ref);
-            p->CurrRefSymbol = QLatin1String(q.Ref);
-            p->Digit = q.Type == 1 ? 5 : 3;
-            p->dUnit = q.Type == 1 ? 0.0001 : 0.01;
-            p->DAmount = 100000;
-        }
     }
 
     void Reset()
@@ -109,15 +89,46 @@ struct TTerminal {
         Mails.Clear();
         Ticks.Clear();
     }
+};
 
-    void Quote(const QByteArray& payload)
+// The quote feed with its observers: direct, inverse and cross conversions,
+// each symbol with open orders on both sides. Set up once; ticks only move
+// prices.
+struct TQuotes {
+    TProducts Products;
+    TCustBills OpenBills { false };
+    TCustBills PendBills { true };
+    TCustomerItem Customer;
+    TTickContainer Ticks;
+
+    TQuotes()
     {
-        Products.Assign(QuotedProducts);
-        for (int i = 0; i < Products.Count(); ++i) {
-            const TProductItem* p = Products.GetItem(i);
+        OpenBills.Products = &Products;
+        PendBills.Products = &Products;
+        Customer.CustId = QStringLiteral("C1001");
+        Customer.OpenBills = &OpenBills;
+        Customer.PendingBills = &PendBills;
+        Ticks.AddObserver(&Products);
+        Ticks.AddObserver(&OpenBills);
+        Ticks.AddObserver(&PendBills);
+        const struct {
+            const char* Symbol;
+            int Type;
+            const char* Ref;
+        } quoted[] = { { "EURUSD", 1, "" }, { "USDJPY", 2, "" }, { "EURJPY", 3, "USDJPY" } };
+        int n = 0;
+        for (const auto& q : quoted) {
+            auto* p = static_cast<TProductItem*>(Products.Add());
+            p->Symbol = QLatin1String(q.Symbol);
+            p->itype = q.Type;
+            p->RefSymbol = QLatin1String(q.Ref);
+            p->CurrRefSymbol = QLatin1String(q.Ref);
+            p->Digit = q.Type == 1 ? 5 : 3;
+            p->dUnit = q.Type == 1 ? 0.0001 : 0.01;
+            p->DAmount = 100000;
             Ticks.AddSymbol(p->Symbol, p->Symbol, 2, p->dUnit);
             for (int side = 0; side < 2; ++side) {
-                TCustBillItem* b = OpenBills.AddBill(QStringLiteral("B%1%2").arg(i).arg(side));
+                TCustBillItem* b = OpenBills.AddBill(QStringLiteral("B%1").arg(n++));
                 b->CustId = Customer.CustId;
                 b->Symbol = p->Symbol;
                 b->itype = side;
@@ -125,8 +136,17 @@ struct TTerminal {
                 b->Qty = 100000;
                 b->Amount = 100000;
                 b->OpenPrice = 1.1;
+                TCustBillItem* e = PendBills.AddBill(QStringLiteral("P%1").arg(n++));
+                e->CustId = Customer.CustId;
+                e->Symbol = p->Symbol;
+                e->itype = side;
+                e->State = 2;
             }
         }
+    }
+
+    void Quote(const QByteArray& payload)
+    {
         Ticks.ReceiveQuote(401, payload.constData(), int(payload.size()));
         Customer.RecalcAccount(true);
     }
@@ -179,7 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         texts.GetResourceByNo(QString(), 10002, QStringLiteral("x"));
         break;
     }
-    case dQuotes: t.Quote(payload); break;
+    case dQuotes: {
+        static TQuotes quotes;
+        quotes.Quote(payload);
+        break;
+    }
     default: break;
     }
     return 0;

@@ -13,7 +13,7 @@
 #include "UMails.h"
 #include "UOrderReceiptRec.h"
 #include "UProducts.h"
-#include "URptBuiltIn.h"
+#include "URptTemplate.h"
 #include "USYSParams.h"
 #include "USYSResources.h"
 #include "USoftDistribution.h"
@@ -178,9 +178,9 @@ void Files()
     d.ImgSoftTitleClassName = QStringLiteral("TBitmap");
     QByteArray dst = Rec(d);
     dst += QByteArray(8, '\0'); // two empty pictures
-    Put("fuzz_files", "distribution", dst);
+    Put("fuzz_files", "distribution", QByteArray(1, '\0') + dst);
     Put("fuzz_files", "settings.ini",
-        "[SvrConfig]\r\nKVX_Host=127.0.0.1\r\nTrade_Port=4791\r\n[Client]\r\nDebug=1\r\n"
+        "\1[SvrConfig]\r\nKVX_Host=127.0.0.1\r\nTrade_Port=4791\r\n[Client]\r\nDebug=1\r\n"
         "[userConfig]\r\nLastUser=C1001\r\nLanguage=Simplified\r\n; note\r\n[Tools]\r\nCalculator=/usr/bin/x\r\n");
 
     TUpdateItems items;
@@ -246,8 +246,46 @@ void Texts()
         "<item><title>Gold</title><description>up</description><pubDate>bad date</pubDate></item>"
         "</channel></rss>\n");
 
-    for (const char* name : { "kvx_RptCustSingle", "kvx_RptCustTrade" })
-        Put("fuzz_report", name, RptBuiltInStatement(QLatin1String(name)).SaveToXml());
+    // A small layout with every band kind and expression form; the built-in
+    // layouts are ten times the size and slow each run down as much.
+    TRptTemplate t;
+    t.Name = QStringLiteral("kvx_RptCustSingle");
+    t.Variables = { { QStringLiteral("StartDt"), QString() }, { QStringLiteral("Note"), QString::fromUtf8("备注") } };
+    const struct {
+        TRptBandKind Kind;
+        const char* Source;
+        const char* Text;
+    } bands[] = {
+        { TRptBandKind::Title, "", "[DBCustomer.CustId] [DATETIME(NOW())] [DATE(StartDt)]" },
+        { TRptBandKind::PageHeader, "", "Page" },
+        { TRptBandKind::Header, "DBCustBills", "[MONEY(SUM(DBCustBills.Amount-DBCustBills.CloseAmount))]" },
+        { TRptBandKind::Data, "DBCustBills", "[PRICE(DBCustBills.ClosePrice, DBCustBills.dUnit)] [SIDE(DBCustBills.itype)]" },
+        { TRptBandKind::Footer, "DBCustBills", "[ABS(SUM(DBCustBills.MTMpl)*2/3)]" },
+        { TRptBandKind::Summary, "", "[MONEY(DBCustomer.Balance)] [Note]" },
+        { TRptBandKind::PageFooter, "", "end" },
+    };
+    double y = 0;
+    for (const auto& b : bands) {
+        TRptBand band;
+        band.Kind = b.Kind;
+        band.Name = TRptTemplate::KindName(b.Kind);
+        band.Height = 8;
+        band.DataSource = QLatin1String(b.Source);
+        TRptItem item;
+        item.Name = QStringLiteral("Memo%1").arg(int(y));
+        item.Rect = QRectF(0, 0, 90, 5);
+        item.Text = QString::fromUtf8(b.Text);
+        item.Frame = b.Kind == TRptBandKind::Data;
+        item.Font.Bold = b.Kind == TRptBandKind::Title;
+        item.Align = Qt::AlignRight | Qt::AlignVCenter;
+        band.Items.push_back(item);
+        t.Bands.push_back(band);
+        y += 8;
+    }
+    QString error;
+    if (!t.Compile(error))
+        std::fprintf(stderr, "report seed: %s\n", qPrintable(error));
+    Put("fuzz_report", "layout", t.SaveToXml());
 }
 
 } // namespace
