@@ -46,8 +46,10 @@ QString StatementName(const QString& statement)
 int DefinitionCount(const QString& name, const QStringList& program)
 {
     int n = 0;
+    // A statement of that name starts with it: the cheap test first, as
+    // this runs for every reuse candidate against the whole program.
     for (const QString& st : program)
-        if (StatementName(st).compare(name, Qt::CaseInsensitive) == 0)
+        if (st.startsWith(name, Qt::CaseInsensitive) && StatementName(st).compare(name, Qt::CaseInsensitive) == 0)
             ++n;
     return n;
 }

@@ -21,6 +21,20 @@ TEST(Tbian, CreatesZeroedAndCopiesExactlyCount)
     EXPECT_EQ(s.Count, 0);
     Tbian big("y", 1 << 30);
     EXPECT_EQ(big.Count, Tbian::Capacity);
+
+    // Copies are deep, whole blocks; a reused block starts from zero too.
+    s.Values[Tbian::Capacity - 1] = 7;
+    Tbian copy = s;
+    s.Values[0] = 5;
+    EXPECT_EQ(copy.Values[0], 1.0);
+    EXPECT_EQ(copy.Values[Tbian::Capacity - 1], 7.0);
+    copy = big;
+    EXPECT_EQ(copy.Values[Tbian::Capacity - 1], 0.0);
+    for (int i = 0; i < 50; ++i) {
+        Tbian fresh("z", 1);
+        ASSERT_EQ(fresh.Values[i * 397], 0.0);
+        fresh.Values[i * 397] = 1;
+    }
 }
 
 TEST(TFunclist, RegistersTheLanguageNamesInOrder)
