@@ -15,6 +15,26 @@ std::atomic<const char*> gCodePage{kDefaultCodePage};
     throw ECodePageError(AnsiCodePageMissingText().toStdString());
 }
 
+// Converters keep state, so each thread has its own pair, reset before each
+// use; making one per call set up an ICU converter for every string.
+struct TThreadCodecs {
+    const char* Name = nullptr;
+    QStringEncoder Encoder;
+    QStringDecoder Decoder;
+};
+
+TThreadCodecs& Codecs()
+{
+    thread_local TThreadCodecs c;
+    const char* name = AnsiCodePageName();
+    if (c.Name != name) {
+        c.Encoder = QStringEncoder(name);
+        c.Decoder = QStringDecoder(name);
+        c.Name = name;
+    }
+    return c;
+}
+
 } // namespace
 
 const char* AnsiCodePageName()
@@ -42,17 +62,18 @@ QString AnsiCodePageMissingText()
 
 QByteArray EncodeAnsi(const QString& text)
 {
-    // Encoders keep state; a fresh one per call keeps the function thread-safe.
-    QStringEncoder enc(AnsiCodePageName());
+    QStringEncoder& enc = Codecs().Encoder;
     if (!enc.isValid())
         ThrowMissing();
+    enc.resetState();
     return enc.encode(text);
 }
 
 QString DecodeAnsi(const char* data, qsizetype len)
 {
-    QStringDecoder dec(AnsiCodePageName());
+    QStringDecoder& dec = Codecs().Decoder;
     if (!dec.isValid())
         ThrowMissing();
+    dec.resetState();
     return dec.decode(QByteArrayView(data, len));
 }
