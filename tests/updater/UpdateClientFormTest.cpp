@@ -272,7 +272,8 @@ TEST_F(UpdateClientFormRun, ConfirmedCloseAbortsTheTransferAndStillLaunches)
     auto f = MakeForm();
     TfrmUpdateClient* form = f.get();
     // Click the close picture once the file's transfer (the second) begins.
-    f->ConfigureFtp = [form](TFtpClient& ftp) {
+    f->ConfigureWorker = [form](TUpdateWorker& w) {
+        TFtpClient& ftp = w.FtpClient();
         ftp.ConnectTimeoutMs = 3000;
         auto begin = ftp.OnWorkBegin;
         auto count = std::make_shared<int>(0);
