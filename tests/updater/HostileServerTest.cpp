@@ -149,12 +149,21 @@ protected:
         testsign::SignFile(App("velquor"), FOperator);
         testsign::WriteBytes(App("data.dat"), "old data");
     }
+    // Bytes on disk under the program folder: its files, and the files this
+    // process holds open there that have no name yet (downloads in flight
+    // are written to unnamed temporary files until they are checked).
     qint64 FolderBytes() const
     {
         qint64 n = 0;
         QDirIterator it(FAppDir->path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext())
             n += QFileInfo(it.next()).size();
+        const QString prefix = QDir(FAppDir->path()).canonicalPath() + QLatin1Char('/');
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+            const QString target = fd.symLinkTarget();
+            if (target.startsWith(prefix) && target.endsWith(QLatin1String(" (deleted)")))
+                n += fd.size();
+        }
         return n;
     }
 
