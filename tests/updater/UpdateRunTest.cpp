@@ -230,6 +230,35 @@ TEST_F(UpdateRun, FirstFailureEndsTheDownloads)
     }
 }
 
+TEST_F(UpdateRun, RefusesEntriesThatWouldReplaceTrustFiles)
+{
+    StartServer();
+    ASSERT_TRUE(QDir(FAppDir.path()).mkpath("keys"));
+    ASSERT_TRUE(QDir(FAppDir.path()).mkpath("lang"));
+    const TEntry after { "after.dat", "", "", Md5("after") };
+    Remote(after, "after");
+    struct TCase {
+        const char* what;
+        TEntry entry;
+        const char* local;
+    } cases[] = {
+        { "configured certificate", { "op.pem", "", "keys", Md5("evil") }, "keys/op.pem" },
+        { "certificate by a dotted path", { "op.pem", "", "./keys/.", Md5("evil") }, "keys/op.pem" },
+        { "settings file in capitals", { "VELSYNC.INI", "", "", Md5("evil") }, "VELSYNC.INI" },
+        { "signature in a subfolder", { "English.lng.P7S", "", "lang", Md5("evil") }, "lang/English.lng.P7S" },
+    };
+    for (const TCase& c : cases) {
+        Remote(c.entry, "evil");
+        PublishList({ c.entry, after });
+        FItems.Clear();
+        TUpdateWorker w(FAppDir.path(), Server(FServer.Port), QString::fromLatin1(TFtpTestServer::Password),
+            TCodeSignature::ForInstallation(FAppDir.path(), QStringLiteral("keys/op.pem"), {}), FItems);
+        EXPECT_FALSE(Run(w)) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(App(c.local))) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(App("after.dat"))) << c.what << ": the first failure ends the downloads";
+    }
+}
+
 TEST_F(UpdateRun, RefusesAnOversizedList)
 {
     StartServer();
