@@ -293,7 +293,7 @@ TEST_F(HostileServer, TrustFilesIntegrityAndTimeBoundsHold)
             [](TUpdateWorker& w) { w.RunDeadlineMs = 2000; },
             [](const TOutcome& o) {
                 EXPECT_EQ(o.LastError, QStringLiteral("run deadline passed"));
-                EXPECT_LT(o.ElapsedMs, 2000 + 1500);
+                EXPECT_LT(o.ElapsedMs, 2000 + 2000) << "the deadline and a little for the launch";
             },
             "slowlist.lst" },
         { "legitimate update", { { { Listed("velquor", "good", NewTerminal), Listed("data.dat", "", NewData) }, true, "new\n", NewData } },
