@@ -124,6 +124,9 @@ bool TfrmUpdateClient::FormCreate(QString& Error)
     FDistribution = std::make_unique<TSoftDistribution>();
     if (!FDistribution->LoadFromFile(QDir(FAppDir).filePath(QStringLiteral("Distribution.dst")), &Error))
         return false;
+    // Read once, before anything is downloaded: an update cannot change them.
+    FSettings = TUpdateSettings::Load(FAppDir);
+    FSignature.emplace(TCodeSignature::FromSettings(FAppDir));
     lblTitle->setText(FDistribution->SoftName);
     QApplication::setApplicationDisplayName(FDistribution->SoftName);
     setWindowTitle(FDistribution->SoftName);
@@ -160,11 +163,10 @@ void TfrmUpdateClient::Timer1Timer()
 
 void TfrmUpdateClient::RunUpdate()
 {
-    const TUpdateSettings settings = TUpdateSettings::Load(FAppDir);
-    FWorker = std::make_unique<TUpdateWorker>(FAppDir, TUpdateServer::FromDistribution(*FDistribution), settings.FtpPassword,
-        TCodeSignature::FromSettings(FAppDir), *FItems);
-    if (ConfigureFtp)
-        ConfigureFtp(FWorker->FtpClient());
+    FWorker = std::make_unique<TUpdateWorker>(FAppDir, TUpdateServer::FromDistribution(*FDistribution), FSettings.FtpPassword,
+        *FSignature, *FItems);
+    if (ConfigureWorker)
+        ConfigureWorker(*FWorker);
     FWorker->moveToThread(&FThread);
     TUpdateWorker* w = FWorker.get();
     connect(w, &TUpdateWorker::Status, this, &TfrmUpdateClient::ShowStatus);
