@@ -5,6 +5,7 @@
 #include "UAccountPwd.h"
 #include "UAccountRpt.h"
 #include "UAppDM.h"
+#include "UAppTitle.h"
 #include "UBroadcastDlg.h"
 #include "UChartTools.h"
 #include "UClientConfig.h"
@@ -33,7 +34,6 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -366,7 +366,7 @@ QString TExplorerActions::ExitQuestion() const
         ? FDM.Resources->GetResource(QString(), QStringLiteral("ResSigoffSysConfirmMessage"), fallback)
         : fallback;
     // Literal: a translated text with other '%' signs stays as it is.
-    return text.replace(QLatin1String("%s"), QGuiApplication::applicationDisplayName());
+    return text.replace(QLatin1String("%s"), ApplicationTitle());
 }
 
 // ---- handlers

@@ -125,7 +125,6 @@ bool TfrmUpdateClient::FormCreate(QString& Error)
     if (!FDistribution->LoadFromFile(QDir(FAppDir).filePath(QStringLiteral("Distribution.dst")), &Error))
         return false;
     lblTitle->setText(FDistribution->SoftName);
-    QApplication::setApplicationDisplayName(FDistribution->SoftName);
     setWindowTitle(FDistribution->SoftName);
     Wait(CreateWaitMs);
     FItems = std::make_unique<TUpdateItems>();

@@ -124,6 +124,7 @@ TEST_F(UpdateClientForm, ShowsTheSplashAsDesigned)
     EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(f->palette().color(QPalette::Window), QColor(0x26, 0x4E, 0x6B));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("科瓦交易系统"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName()); // nothing appended to captions
     struct TCase {
         const char* name;
         QString text;
