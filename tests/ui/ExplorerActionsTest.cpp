@@ -232,6 +232,18 @@ TEST_F(ExplorerActionsFixture, TradeActionsUseSelectionsAndFallBacks)
     EXPECT_TRUE(Opened.isEmpty());
 }
 
+TEST_F(ExplorerActionsFixture, PendingOrderFollowsTheBoardsRowFromTheStart)
+{
+    ASSERT_TRUE(LogIn());
+    TfrmExplorer& w = Open();
+    const QString first = w.RateGrid->SelectedSymbol;
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(w.SelectedSymbol, first);
+    Trigger("actTradePend_New");
+    Trigger("actTrade_New");
+    EXPECT_EQ(Opened, QStringList({ "pending:" + first + "2", "market:" + first + "2" }));
+}
+
 TEST_F(ExplorerActionsFixture, DialogFailureEndsInExceptionHandler)
 {
     const QString log = Dir.path() + QStringLiteral("/debug.log");
