@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -147,6 +148,14 @@ TEST_F(UpdateClientForm, ShowsTheSplashAsDesigned)
     QLabel* image1 = Find<QLabel>(*f, "Image1");
     ASSERT_NE(image1, nullptr);
     EXPECT_EQ(image1->geometry(), QRect(0, 0, 417, 344));
+    // The program carries its own background picture, of the window's size
+    // and in the window's blue-grey.
+    const QPixmap picture = image1->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(417, 344));
+    const QColor middle = picture.toImage().pixelColor(20, 150);
+    EXPECT_GT(middle.blue(), middle.red());
+    EXPECT_LT(middle.lightness(), 128); // white text stays readable
     QLabel* close = Find<QLabel>(*f, "Image2");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->size(), QSize(17, 17));
