@@ -264,10 +264,12 @@ void TfrmExplorer::CreateBoards()
     RateGrid->ApplyLook();
     RateGrid->Resources = FDM.Resources.get();
     RateGrid->SeqGroup = 0;
+    // Wired before the first load, which selects the first row: the
+    // window's symbol follows the board's row from the start.
+    RateGrid->OnSymbolSelected = [this](QObject* s, const QString& sym) { SymbolSelected(s, sym); };
     RateGrid->SetProducts(FDM.Products.get());
     RateGrid->LoadTitles();
     AttachPopup(RateGrid, pmRate);
-    RateGrid->OnSymbolSelected = [this](QObject* s, const QString& sym) { SymbolSelected(s, sym); };
     if (canTrade)
         RateGrid->OnSymbolTrade = [this](QObject* s, const QString& sym, TTradeType t) { SymbolTrade(s, sym, t); };
     RateGrid->OnSymbolNewChart = [this](QObject* s, const QString& sym) { SymbolNewChart(s, sym); };

@@ -255,16 +255,23 @@ void TQMColGrid::resizeEvent(QResizeEvent* Event)
     FollowGridWidth();
 }
 
-// Scales the reference sizes by how much the grid grew or shrank since they
-// were recorded.
+// Scales the reference sizes to the viewport: the visible area left by the
+// frame and a vertical scroll bar, not the widget, so the last column is not
+// cut when the scroll bar appears. The edges are rounded rather than each
+// width, so the rounding cannot add up past the viewport.
 void TQMColGrid::FollowGridWidth()
 {
     if (!FColumnSizeSynch || FRefGridWidth <= 0 || FFollowing || int(FRefColSizes.size()) != FColumns.Count())
         return;
     FFollowing = true;
-    const double k = double(width()) / double(FRefGridWidth);
+    const double k = double(viewport()->width()) / double(FRefGridWidth);
+    qint64 edge = 0;
+    int left = 0;
     for (int c = 0; c < FColumns.Count(); ++c) {
-        int w = int(FRefColSizes[size_t(c)] * k + 0.5);
+        edge += FRefColSizes[size_t(c)];
+        const int right = int(double(edge) * k + 0.5);
+        int w = right - left;
+        left = right;
         const int limit = FColumns.Items(c).MaxWidth;
         if (limit > 0)
             w = qMin(w, limit);

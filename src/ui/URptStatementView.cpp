@@ -26,6 +26,15 @@ TRptTemplate& TRptStatementView::LayoutOf(const QString& ReportName)
     return it->second;
 }
 
+QString TRptStatementView::StatementTitle(const QString& ReportName)
+{
+    if (ReportName.compare(QLatin1String(TStatementBuilder::kCustomerReport), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("客户报表");
+    if (ReportName.compare(QLatin1String(TStatementBuilder::kActivityReport), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("活动报表");
+    return ReportName;
+}
+
 void TRptStatementView::LoadTemplateFile(const QString& ReportName, QStringList& Notices)
 {
     const QString file = TStatementBuilder::TemplateFileName(FProgramDir, ReportName);
@@ -70,6 +79,7 @@ void TRptStatementView::ShowStatement(TStatementData& Data, bool DesignMode)
         engine.SetVariable(it.key(), it.value());
     engine.Notices = notices;
     TRptPreview p(engine.Prepare(), FParent);
+    p.setWindowTitle(StatementTitle(Data.ReportName));
     if (RunPreview)
         RunPreview(p);
 }

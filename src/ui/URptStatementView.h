@@ -25,6 +25,8 @@ public:
     // The layout held for a report name; each report keeps its own, so one
     // statement's template never prints the other.
     TRptTemplate& LayoutOf(const QString& ReportName);
+    // Caption of the preview: the statement's title, not its template's name.
+    static QString StatementTitle(const QString& ReportName);
 
     // Run the dialogs modally; tests replace them.
     std::function<void(TRptPreview&)> RunPreview;

@@ -2,6 +2,7 @@
 
 #include "ToolsUtils.h"
 #include "UAppDialogContext.h"
+#include "UAppTitle.h"
 #include "UClickLabel.h"
 #include "UClientConfig.h"
 #include "UCustRegister.h"
@@ -290,7 +291,7 @@ void TfrmLoginX::FormCreate()
         if (!picture.isNull()) Image1->setPixmap(picture);
     }
     if (d) {
-        QGuiApplication::setApplicationDisplayName(d->SoftName);
+        SetApplicationTitle(d->SoftName);
         setWindowTitle(d->SoftName);
         lblHomePage->setText(d->CompHomepage);
     }

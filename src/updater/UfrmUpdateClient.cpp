@@ -103,7 +103,7 @@ void TfrmUpdateClient::BuildWidgets()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, ClientWidth, ClientHeight);
     Image1->setScaledContents(true);
-    // The operator's background picture, when the build carries one.
+    // The program's own picture (tools/velsync-background draws it).
     Image1->setPixmap(QPixmap(QStringLiteral(":/velsync/background.png")));
 
     lblTitle = MakeLabel(this, "lblTitle", QRect(0, 24, ClientWidth, 32), 19, true);
@@ -128,7 +128,6 @@ bool TfrmUpdateClient::FormCreate(QString& Error)
     FSettings = TUpdateSettings::Load(FAppDir);
     FSignature.emplace(TCodeSignature::FromSettings(FAppDir));
     lblTitle->setText(FDistribution->SoftName);
-    QApplication::setApplicationDisplayName(FDistribution->SoftName);
     setWindowTitle(FDistribution->SoftName);
     Wait(CreateWaitMs);
     FItems = std::make_unique<TUpdateItems>();

@@ -1,7 +1,9 @@
 #include "UQMColGrid.h"
 #include "USYSResources.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -193,4 +195,47 @@ TEST(ColGrid, GridLinesInTheLookColour)
     const QImage img = g.viewport()->grab().toImage();
     EXPECT_EQ(img.pixelColor(r.center().x(), r.bottom() + 1), QColor(27, 27, 27));
     EXPECT_EQ(img.pixelColor(r.center()), QColor(9, 9, 9)); // first band
+}
+
+TEST(ColGrid, ColumnsFollowTheViewportScrollBarIncluded)
+{
+    struct TCase {
+        const char* Name;
+        int Rows;
+        bool RowsAfterShow; // the scroll bar appears without a resize
+        bool Border;
+        int Width;
+    };
+    const TCase cases[] = {
+        {"no scroll bar", 2, false, true, 300},
+        {"scroll bar", 40, false, true, 300},
+        {"scroll bar after show", 40, true, true, 300},
+        {"scroll bar, no border, wider", 40, false, false, 450},
+        {"scroll bar, narrower", 40, true, true, 200},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProbeGrid g;
+        g.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        g.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const int widths[] = {60, 80, 100};
+        for (int i = 0; i < 3; ++i)
+            g.SetColWidth(i, widths[i]);
+        g.resize(g.SumColWidths(), 160);
+        g.SaveColSizes();
+        g.SetBorderSingle(c.Border);
+        if (!c.RowsAfterShow)
+            g.SetDataRowCount(c.Rows);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        g.resize(c.Width, 160);
+        if (c.RowsAfterShow)
+            g.SetDataRowCount(c.Rows);
+        QApplication::processEvents();
+        EXPECT_EQ(g.verticalScrollBar()->isVisible(), c.Rows > 5);
+        const int last = g.ColCount() - 1;
+        // The last column ends at the viewport's edge: whole, and no gap.
+        EXPECT_EQ(g.columnViewportPosition(last) + g.columnWidth(last), g.viewport()->width());
+        EXPECT_GT(g.columnWidth(last), g.columnWidth(0));
+    }
 }

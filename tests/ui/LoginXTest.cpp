@@ -2,6 +2,7 @@
 // checks in their order, what a login saves, the load's progress, the links
 // and the drag area. The network is a script (LoginFixture).
 #include "LoginFixture.h"
+#include "UAppTitle.h"
 #include "UColor.h"
 #include "UCustRegister.h"
 
@@ -49,6 +50,10 @@ TEST_F(LoginXTest, InitialStateOfTheControls)
     EXPECT_EQ(FWindow->size(), QSize(516, 324));
     EXPECT_TRUE(FWindow->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(FWindow->windowTitle(), "Velquor Trader");
+    // The title is the program's own: a Qt display name would be appended
+    // to every caption, the main window's too.
+    EXPECT_EQ(ApplicationTitle(), "Velquor Trader");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     EXPECT_EQ(Label("lblHomePage")->text(), "https://www.example.com/");
     EXPECT_TRUE(Find<QFrame>("pnOption")->isHidden());
     EXPECT_EQ(Find<QFrame>("pnOption")->pos(), QPoint(0, 140));

@@ -92,6 +92,7 @@ TEST_F(StatementViewTest, CustomerStatementPreviewsAndExportsFromTheLiveAccount)
     QStringList files;
     OnPreview = [&](TRptPreview& P) {
         EXPECT_EQ(P.objectName(), QStringLiteral("RptPreview"));
+        EXPECT_EQ(P.windowTitle(), QStringLiteral("客户报表"));
         EXPECT_EQ(P.findChild<QAction*>(QStringLiteral("actEmail")), nullptr);
         for (const char* kind : {"Html", "Rtf", "Csv", "Text", "Jpeg"}) {
             QAction* a = P.findChild<QAction*>(QStringLiteral("actExport") + QLatin1String(kind));
@@ -133,8 +134,11 @@ TEST_F(StatementViewTest, CustomerStatementPreviewsAndExportsFromTheLiveAccount)
 
 TEST_F(StatementViewTest, ActivityStatementShowsNegativeMovementsInParentheses)
 {
+    QString caption;
+    OnPreview = [&](TRptPreview& P) { caption = P.windowTitle(); };
     ShowActivity();
     ASSERT_EQ(Previews, 1);
+    EXPECT_EQ(caption, QStringLiteral("活动报表"));
     EXPECT_EQ(Shown.Name, QStringLiteral("kvx_RptCustTrade"));
     const QStringList texts = AllTexts(Shown);
     EXPECT_TRUE(texts.contains(QStringLiteral("(1,234.50)")));

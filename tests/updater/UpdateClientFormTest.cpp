@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ TEST_F(UpdateClientForm, ShowsTheSplashAsDesigned)
     EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(f->palette().color(QPalette::Window), QColor(0x26, 0x4E, 0x6B));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("科瓦交易系统"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName()); // nothing appended to captions
     struct TCase {
         const char* name;
         QString text;
@@ -107,6 +109,14 @@ TEST_F(UpdateClientForm, ShowsTheSplashAsDesigned)
     QLabel* image1 = Find<QLabel>(*f, "Image1");
     ASSERT_NE(image1, nullptr);
     EXPECT_EQ(image1->geometry(), QRect(0, 0, 417, 344));
+    // The program carries its own background picture, of the window's size
+    // and in the window's blue-grey.
+    const QPixmap picture = image1->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(417, 344));
+    const QColor middle = picture.toImage().pixelColor(20, 150);
+    EXPECT_GT(middle.blue(), middle.red());
+    EXPECT_LT(middle.lightness(), 128); // white text stays readable
     QLabel* close = Find<QLabel>(*f, "Image2");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->size(), QSize(17, 17));
