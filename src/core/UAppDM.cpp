@@ -527,6 +527,16 @@ void TAppDM::DropUntradableProducts()
             Products->Delete(i);
 }
 
+// The customer came at step 3, its orders only at steps 7 and 8: without this
+// the figures stay those of an account without orders until a tick moves one.
+void TAppDM::RecalcLoadedAccount()
+{
+    if (!Customer || !Trading)
+        return;
+    Customer->RecalcAccount(false);
+    Q_EMIT Trading->OnCustomerChange(Trading.get());
+}
+
 bool TAppDM::LoadAccountData(QString& msg, const TMaxEvent& onSetMax, const TDoneEvent& onDone,
     const TStepEvent& onProgress)
 {
@@ -543,6 +553,7 @@ bool TAppDM::LoadAccountData(QString& msg, const TMaxEvent& onSetMax, const TDon
     if (onProgress)
         onProgress(this, kLoadSteps);
     DropUntradableProducts();
+    RecalcLoadedAccount();
     if (onDone)
         onDone(this);
     DebugLogFmt("0000000   %d", int(clock.elapsed()));

@@ -137,6 +137,7 @@ private:
     bool LoadStep(int step, QString& msg, const TStepEvent& onProgress, const std::function<bool(QString&)>& request);
     bool RunLoadSteps(QString& msg, const TStepEvent& onProgress);
     void DropUntradableProducts();
+    void RecalcLoadedAccount();
 
     QString ErrorText(int code, const char* defaultUtf8) const;
 
