@@ -273,10 +273,10 @@ double TAppDM::TradeDayStart()
     return 6 / 24.0;
 }
 
-QString TAppDM::ErrorText(int code, const char* defaultUtf8) const
+QString TAppDM::ErrorText(int code, const char* defaultUtf8, const QString& kind) const
 {
     const QString text = QString::fromUtf8(defaultUtf8);
-    return Resources ? Resources->GetResourceByNo(QString(), code, text) : text;
+    return Resources ? Resources->GetErrorText(kind, code, text) : text;
 }
 
 // ---- lines and servers
@@ -356,7 +356,7 @@ bool TAppDM::Login(const QString& user, const QString& password, uint8_t account
     QString& msg)
 {
     if (!Distribution || !Customer) {
-        msg = ErrorText(0, kLoginFailedText);
+        msg = ErrorText(0, kLoginFailedText, kLoginErrorTexts);
         return false;
     }
     Customer->CustId = user;
@@ -371,7 +371,7 @@ bool TAppDM::Login(const QString& user, const QString& password, uint8_t account
     }
     int errorCode = 0;
     if (!LoginServers(accountType, line, serverNo, errorCode)) {
-        msg = ErrorText(errorCode, kLoginFailedText);
+        msg = ErrorText(errorCode, kLoginFailedText, kLoginErrorTexts);
         return false;
     }
     Customer->bOnline = 1;
@@ -384,7 +384,7 @@ bool TAppDM::DebugLogin(int& lineNo, int& serverNo, QString& msg)
     Link().Connect(true);
     int errorCode = 0;
     if (!Link().CustomerLogin(*Customer, errorCode)) {
-        msg = ErrorText(errorCode, kLoginFailedText);
+        msg = ErrorText(errorCode, kLoginFailedText, kLoginErrorTexts);
         return false;
     }
     Customer->bOnline = 1;

@@ -139,7 +139,7 @@ private:
     void DropUntradableProducts();
     void RecalcLoadedAccount();
 
-    QString ErrorText(int code, const char* defaultUtf8) const;
+    QString ErrorText(int code, const char* defaultUtf8, const QString& kind = QString()) const;
 
     TStatementAccount StatementAccount() const;
 

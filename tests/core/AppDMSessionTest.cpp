@@ -286,6 +286,57 @@ TEST_F(AppDMSessionTest, AccountFiguresFollowTheLoadedOrdersOnAQuietMarket)
     }
 }
 
+// One text table serves the login, the password change and the order
+// receipts; a code without a text of its own must not carry one kind's text
+// over to another.
+TEST_F(AppDMSessionTest, ErrorTextsOfDifferentKindsDoNotShareACode)
+{
+    int receiptError = 0;
+    Server.TradeHandlers.insert(MsgModifyOrder, [&](TSimLink& link, const TSimRequest& r) {
+        TOrderReceiptRec receipt;
+        receipt.OrderNo = "B2001";
+        receipt.Status = 5002;
+        receipt.ErrorCode = uint16_t(receiptError);
+        Server.Reply(link, r, MsgOk, receipt.ToBytes());
+    });
+    int passwordError = 0;
+    Server.TradeHandlers.insert(MsgChangePassword, [&](TSimLink& link, const TSimRequest& r) {
+        QByteArray code(4, '\0');
+        qToLittleEndian<qint32>(passwordError, code.data());
+        Server.Reply(link, r, TSimTradeTable::ErrorReplyCode, code);
+    });
+    Distribution();
+    TAppDM& dm = Create();
+    int line = 0, server = 0;
+    QString loginMsg;
+    // No such account type: the login's text goes in under code 0.
+    ASSERT_FALSE(dm.Login(Account.CustId, "123456", 7, line, server, loginMsg));
+    EXPECT_EQ(loginMsg, QStringLiteral("帐号或密码错误，登录失败."));
+    QString msg;
+    ASSERT_TRUE(Login(dm, TAppDM::atPractice, line, server, msg)) << msg.toStdString();
+    ASSERT_TRUE(dm.LoadAccountData(msg)) << msg.toStdString();
+
+    struct Case {
+        int code;
+        const char* receiptText;
+        const char* passwordText;
+    } cases[] = {
+        { 0, "交易发生未知错误.", "修改密码失败" },
+        { 4242, "交易发生未知错误.", "修改密码失败" },
+        // A code the table knows means the same to every kind.
+        { 20005, "密码错误,登录失败", "密码错误,登录失败" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        receiptError = passwordError = c.code;
+        QString receiptMsg, passwordMsg;
+        EXPECT_FALSE(dm.Trading->ModifyOrder(*dm.OpenBills->GetItem(0), receiptMsg));
+        EXPECT_EQ(receiptMsg, QString::fromUtf8(c.receiptText));
+        EXPECT_FALSE(dm.Trading->ChangePassword(Account.CustId, 0, "0123456789abcdef", passwordMsg));
+        EXPECT_EQ(passwordMsg, QString::fromUtf8(c.passwordText));
+    }
+}
+
 TEST_F(AppDMSessionTest, FullAccountLoads)
 {
     TSimFullAccount::Fill(Account, 200, 1000, 200);
