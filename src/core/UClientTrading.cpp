@@ -668,6 +668,13 @@ void TClientTrading::Receive(uint16_t code, const QByteArray& data)
                 ReplaceHistory(data, true);
             break;
         case MsgQueryHistory:
+            // Only a push replaces the list. A reply whose query gave up (the
+            // statement's, say) holds another range than the window asked for.
+            if (FClient->ReceivingRequestId() != 0) {
+                DebugLog(QStringLiteral("TClientTrading: late history reply %1 dropped")
+                             .arg(FClient->ReceivingRequestId()));
+                break;
+            }
             if (Historys)
                 ReplaceHistory(data, false);
             break;
