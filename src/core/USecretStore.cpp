@@ -79,7 +79,8 @@ bool Open(const QByteArray& key, const QByteArray& sealed, const QByteArray& aad
     return ok;
 }
 
-// Clears the group and other bits of Path; logs what it did or could not do.
+// Sets Path to Mode when its group or others have any right to it; logs
+// what it did or could not do.
 void RestrictToOwner(const QString& path, mode_t mode, const char* what)
 {
     struct stat st {};
