@@ -8,6 +8,7 @@
 #include "UCustomers.h"
 #include "UDialogContext.h"
 #include "UExplorerActions.h"
+#include "UIPClientTrading.h"
 #include "UMails.h"
 #include "UProducts.h"
 #include "UQMAccountInfoGrid.h"
@@ -49,6 +50,7 @@ namespace {
 const QString kClassId = QStringLiteral("TfrmExplorer");
 constexpr int kForceSellDefault = 70;
 constexpr int kRedMargin = 20;
+constexpr int kNetworkErrorCode = 10002;
 constexpr int kRefSeqFloor = 1000;
 
 // Tab pages fill themselves with one grid.
@@ -370,6 +372,8 @@ void TfrmExplorer::WireSession()
     connect(t, &TClientTrading::OnMailsChange, this, &TfrmExplorer::MailsChanged);
     // Queued: the push is handled first, then every wait unwinds.
     connect(t, &TClientTrading::OnTerminate, this, &TfrmExplorer::WMTerminate, Qt::QueuedConnection);
+    connect(t, &TClientTrading::OnLinkDropped, this, &TfrmExplorer::LinkDropped);
+    connect(t->Client(), &TIPClientBase::OnConnected, this, &TfrmExplorer::LinkRestored);
 }
 
 void TfrmExplorer::ApplyRights()
@@ -504,8 +508,37 @@ QString TfrmExplorer::StatusLineText() const
         text = QStringLiteral("<font color=\"#FF0000\">") + text + QStringLiteral("</font>");
     const auto amount = [](double v) { return FormatAmount(v, 2, false).toHtmlEscaped(); };
     // The customer id comes from the server: it must not add markup.
-    return text.arg(c->CustId.toHtmlEscaped(), amount(c->Balance), amount(c->Equity), amount(c->MTMpl),
+    return LinkNotice() + text.arg(c->CustId.toHtmlEscaped(), amount(c->Balance), amount(c->Equity), amount(c->MTMpl),
         amount(c->usblMrg), amount(c->usedMrg), amount(level) + QLatin1Char('%'));
+}
+
+// ---- trading link state
+
+QString TfrmExplorer::LinkNotice() const
+{
+    if (!FLinkDown)
+        return QString();
+    const QString dflt = QStringLiteral("网络连接无效或操作超时网络连接无效或操作超时");
+    const QString text = FDM.Resources ? FDM.Resources->GetResourceByNo(QString(), kNetworkErrorCode, dflt) : dflt;
+    return QStringLiteral("<font color=\"#FF0000\"><B>%1</B></font>&nbsp;&nbsp;&nbsp;&nbsp;").arg(text.toHtmlEscaped());
+}
+
+void TfrmExplorer::LinkDropped()
+{
+    if (FLinkDown)
+        return;
+    FLinkDown = true;
+    DebugLog(QStringLiteral("TfrmExplorer: trading link down"));
+    UpdateStatusLine();
+}
+
+void TfrmExplorer::LinkRestored()
+{
+    if (!FLinkDown)
+        return;
+    FLinkDown = false;
+    DebugLog(QStringLiteral("TfrmExplorer: trading link back"));
+    UpdateStatusLine();
 }
 
 void TfrmExplorer::UpdateStatusLine()

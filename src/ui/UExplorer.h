@@ -101,12 +101,18 @@ public:
     void HistoryChanged(TClientTrading* Sender);
     void MailsChanged(TClientTrading* Sender);
     void WMTerminate();
+    // The trading link's state, shown at the head of the status line.
+    void LinkDropped();
+    void LinkRestored();
+    bool LinkDown() const { return FLinkDown; }
     static void AppException(const std::exception& E);
     static void AppException(const QString& Message);
 
     QString BuildCaption() const;
     // The status line's text for the data module's customer.
     QString StatusLineText() const;
+    // Empty while the trading link is up.
+    QString LinkNotice() const;
     bool RefBoardShown() const { return FRefTabShown; }
     // True once the start-up timer ran.
     bool Started() const { return FStarted; }
@@ -151,4 +157,5 @@ private:
     bool FStarted = false;
     bool FShownOnce = false;
     bool FObserverRegistered = false;
+    bool FLinkDown = false;
 };

@@ -702,7 +702,7 @@ void TfrmOrderNewDlg::OrderReceipt(const TOrderReceiptRec& receipt)
     }
     const TOrderReceiptRec r = receipt;
     if (r.Status != 5001) {
-        Label27->setText(GetResource(QString::number(r.ErrorCode), QStringLiteral("交易发生未知错误.")));
+        Label27->setText(GetErrorText(kTradeErrorTexts, r.ErrorCode, QStringLiteral("交易发生未知错误.")));
         ShowPage(pgFailed);
         return;
     }

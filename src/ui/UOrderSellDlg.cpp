@@ -512,7 +512,7 @@ void TfrmOrderSellDlg::OrderReceipt(const TOrderReceiptRec& receipt)
     }
     const TOrderReceiptRec r = receipt;
     if (!r.IsDone()) {
-        Label27->setText(GetResource(QString::number(r.ErrorCode), QStringLiteral("交易发生未知错误.")));
+        Label27->setText(GetErrorText(kTradeErrorTexts, r.ErrorCode, QStringLiteral("交易发生未知错误.")));
         ShowPage(pgFailed);
         return;
     }

@@ -40,6 +40,16 @@ void TRptStatementView::LoadTemplateFile(const QString& ReportName, QStringList&
     const QString file = TStatementBuilder::TemplateFileName(FProgramDir, ReportName);
     if (!QFileInfo::exists(file))
         return; // the layout held so far stays
+    // Another program's file under our name (an older installation's) is no
+    // error of the person's: it is passed over, noted once in the log.
+    if (!TRptTemplate::IsTemplateFile(file)) {
+        if (!FForeignNoted.contains(file)) {
+            FForeignNoted.insert(file);
+            DebugLog(QStringLiteral("Report template %1 is not in this program's format; the layout held so far is used")
+                         .arg(file));
+        }
+        return;
+    }
     TRptTemplate t;
     QString error;
     if (!t.LoadFromFile(file, error)) {

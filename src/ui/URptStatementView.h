@@ -7,6 +7,7 @@
 #include "UStatements.h"
 #include "URptTemplate.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -40,4 +41,5 @@ private:
     QString FProgramDir;
     QWidget* FParent;
     std::map<QString, TRptTemplate> FLayouts;
+    QSet<QString> FForeignNoted;
 };

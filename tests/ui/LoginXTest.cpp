@@ -329,6 +329,29 @@ TEST_F(LoginXTest, FailedLoadKeepsTheWindowAndTheNextPressLogsInAgain)
     EXPECT_EQ(FWindow->result(), QDialog::Accepted);
 }
 
+TEST_F(LoginXTest, SettingsThatCannotKeepTheProxyPasswordAreReportedOnce)
+{
+    WriteDistribution();
+    WriteFile(QStringLiteral("user.cfg"), "[NetSetting]\r\nFirewallPassword=old-plain\r\n");
+    WriteFile(QStringLiteral("blocker"), "a file, not a folder");
+    Ready([this](TClientConfig& cfg) {
+        // No key file can be made under a file.
+        cfg.SetSecretKeyFileName(AppFile(QStringLiteral("blocker/secret.key")));
+        cfg.ReadUserConfig();
+    });
+    Script.LoadOk = false;
+    Press();
+    Script.LoadOk = true;
+    Press();
+    ASSERT_EQ(FWindow->result(), QDialog::Accepted) << "the login goes on";
+    ASSERT_EQ(Prompt.Infos.size(), 2);
+    EXPECT_EQ(Prompt.Infos[0], QStringLiteral("用户设置未能保存，保存的密码保持原样。"));
+    EXPECT_EQ(Prompt.Infos[1], "load failed");
+    QFile f(AppFile(QStringLiteral("user.cfg")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[NetSetting]\r\nFirewallPassword=old-plain\r\n"));
+}
+
 TEST_F(LoginXTest, ProgressBarFollowsTheLoad)
 {
     WriteDistribution();
