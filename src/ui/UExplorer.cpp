@@ -29,7 +29,6 @@
 
 #include <QAction>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -162,10 +161,10 @@ void TfrmExplorer::BuildLayout(const TChartPanelFactory& charts)
     sButton2->setObjectName(QStringLiteral("sButton2"));
     if (auto* refresh = findChild<QAction*>(QStringLiteral("actAccountRefresh")))
         sButton2->setText(refresh->text());
-    lblCustInfo = new QLabel(bottom);
+    lblCustInfo = new TStatusLine(bottom);
     lblCustInfo->setObjectName(QStringLiteral("lblCustInfo"));
-    lblCustInfo->setTextFormat(Qt::RichText);
     lblCustInfo->setAutoFillBackground(true);
+    lblCustInfo->Source = [this] { return StatusLineText(); };
     bl->addWidget(sButton2);
     bl->addWidget(lblCustInfo, 1);
     outer->addWidget(bottom);
@@ -447,39 +446,28 @@ void TfrmExplorer::TickUpdate(TTickUpdateObserver*, const TTickRec* Tick)
 {
     if (!Tick)
         return;
-    const bool timed = bool(OnTickTimed);
-    TTickStageTimes times;
-    QElapsedTimer clock;
-    if (timed)
-        clock.start();
-    const QString symbol = TickSymbol(*Tick);
-    TProductItem* product = nullptr;
-    if (FDM.Products && !FDM.Products->FindBySymbol(symbol, product))
-        product = nullptr;
+    const TProductItem* product = nullptr;
+    if (FDM.Products) {
+        TQMLocker lock(*FDM.Products);
+        product = FDM.Products->FindByTickSymbol(Tick->Symbol);
+    }
     RateGrid->ShowTick(*Tick);
     if (FRefTabShown)
         RefRateGrid->ShowTick(*Tick);
-    if (timed)
-        times.Boards = clock.nsecsElapsed();
     const double a = product ? NumberOr0(product->reserved_3) : 0.0;
     const double b = product ? NumberOr0(product->reserved_4) : 0.0;
     ChartMng->UpdateTick(*Tick, a, b);
-    if (timed)
-        times.Charts = clock.nsecsElapsed() - times.Boards;
     const bool openChanged = FDM.OpenBills && FDM.OpenBills->BillsChanged;
     const bool pendChanged = FDM.PendBills && FDM.PendBills->BillsChanged;
-    if (openChanged || pendChanged) {
-        if (FDM.Customer)
-            FDM.Customer->RecalcOnTick(*Tick, false);
-        OrderGrid->ShowTick(*Tick);
-        AccountGrid->RefreshValues();
-        UpdateStatusLine();
-        times.OrdersMoved = true;
-        if (timed)
-            times.Account = clock.nsecsElapsed() - times.Boards - times.Charts;
-    }
-    if (timed)
-        OnTickTimed(times);
+    if (!openChanged && !pendChanged)
+        return;
+    if (FDM.Customer)
+        FDM.Customer->RecalcOnTick(*Tick, false);
+    // The figures are written once per frame, when shown or read.
+    OrderGrid->ShowTick(*Tick);
+    AccountGrid->RefreshValuesLater();
+    if (FDM.Customer)
+        lblCustInfo->Invalidate();
 }
 
 // ---- status line

@@ -41,6 +41,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <ctime>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -60,7 +61,7 @@ constexpr qint64 kProbeNs = 5'000'000;
 
 // Times every event the GUI thread dispatches. Only the outermost dispatch
 // counts towards busy time: a paint runs inside the update request that
-// caused it.
+// caused it. Recording is switched on and off on the GUI thread.
 class TTimedApp final : public QApplication {
 public:
     using QApplication::QApplication;
@@ -69,28 +70,52 @@ public:
     qint64 BusyNs = 0;
     std::map<QEvent::Type, qint64> NsByType;
     std::map<QEvent::Type, int> CountByType;
-    std::unordered_map<QObject*, int> Paints;
+    // By event kind and the receiver's class.
+    std::map<std::pair<QEvent::Type, const char*>, qint64> NsByReceiver;
+    struct TPaintFigures {
+        int Count = 0;
+        qint64 Ns = 0;
+    };
+    std::unordered_map<QObject*, TPaintFigures> Paints;
 
     void Reset()
     {
         BusyNs = 0;
         NsByType.clear();
         CountByType.clear();
+        NsByReceiver.clear();
         Paints.clear();
     }
 
     bool notify(QObject* Receiver, QEvent* Event) override
     {
-        if (!Recording)
+        // The server's thread dispatches through here too; only the GUI
+        // thread is measured.
+        if (!Recording || QThread::currentThread() != thread())
             return QApplication::notify(Receiver, Event);
         const QEvent::Type type = Event->type();
-        if (type == QEvent::Paint)
-            ++Paints[Receiver];
+        if (type == QEvent::Paint) {
+            // Paints run inside an update request: timed on their own too.
+            ++FDepth;
+            QElapsedTimer paint;
+            paint.start();
+            const bool r = QApplication::notify(Receiver, Event);
+            TPaintFigures& p = Paints[Receiver];
+            ++p.Count;
+            p.Ns += paint.nsecsElapsed();
+            if (--FDepth == 0) {
+                BusyNs += p.Ns;
+                NsByType[type] += p.Ns;
+                ++CountByType[type];
+            }
+            return r;
+        }
         if (FDepth++ > 0) {
             const bool r = QApplication::notify(Receiver, Event);
             --FDepth;
             return r;
         }
+        FClass = Receiver->metaObject()->className();
         FClock.start();
         const bool r = QApplication::notify(Receiver, Event);
         const qint64 dt = FClock.nsecsElapsed();
@@ -98,11 +123,13 @@ public:
         BusyNs += dt;
         NsByType[type] += dt;
         ++CountByType[type];
+        NsByReceiver[{ type, FClass }] += dt;
         return r;
     }
 
 private:
     int FDepth = 0;
+    const char* FClass = nullptr;
     QElapsedTimer FClock;
 };
 
@@ -308,12 +335,21 @@ struct TFigures {
     int Sent = 0;
     int Handled = 0;
     double LagP50 = 0, LagP99 = 0, LagMax = 0;
-    double Busy = 0; // share of the wall time
+    double Busy = 0; // share of the wall time spent in events
+    double Cpu = 0;  // the thread's processor time over the wall time
     std::map<QEvent::Type, qint64> NsByType;
     std::map<QEvent::Type, int> CountByType;
-    std::map<QString, int> Paints; // by widget
+    std::map<std::pair<QEvent::Type, const char*>, qint64> NsByReceiver;
+    std::map<QString, std::pair<int, qint64>> Paints; // by widget: count, time
     int PaintsTotal = 0;
 };
+
+double ThreadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double Percentile(std::vector<qint64> v, double p)
 {
@@ -350,6 +386,7 @@ TFigures Run(TTimedApp& App, TSession& S)
     const int sent0 = S.Server->Sent(), handled0 = S.Handled;
     App.Reset();
     App.Recording = true;
+    const double cpu0 = ThreadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     since.start();
@@ -358,6 +395,7 @@ TFigures Run(TTimedApp& App, TSession& S)
     probe.stop();
     App.Recording = false;
     const qint64 wallNs = wall.nsecsElapsed();
+    f.Cpu = (ThreadCpuSeconds() - cpu0) * 1e9 / double(wallNs);
     S.Server->Stop();
     f.Sent = S.Server->Sent() - sent0;
     f.Handled = S.Handled - handled0;
@@ -367,9 +405,12 @@ TFigures Run(TTimedApp& App, TSession& S)
     f.Busy = double(App.BusyNs) / double(wallNs);
     f.NsByType = App.NsByType;
     f.CountByType = App.CountByType;
-    for (const auto& [o, n] : App.Paints) {
-        f.Paints[NameOf(o)] += n;
-        f.PaintsTotal += n;
+    f.NsByReceiver = App.NsByReceiver;
+    for (const auto& [o, p] : App.Paints) {
+        auto& w = f.Paints[NameOf(o)];
+        w.first += p.Count;
+        w.second += p.Ns;
+        f.PaintsTotal += p.Count;
     }
     Idle(300); // what is still due reaches the screen
     return f;
@@ -393,7 +434,8 @@ void Print(const char* Title, const TFigures& F)
 {
     std::printf("%s: %d ticks sent, %d reached the window\n", Title, F.Sent, F.Handled);
     std::printf("  probe timer lag   p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", F.LagP50, F.LagP99, F.LagMax);
-    std::printf("  GUI thread busy   %5.1f %%\n", F.Busy * 100);
+    std::printf("  GUI thread busy   %5.1f %% of the time in events (%.1f %% processor time)\n", F.Busy * 100,
+        F.Cpu * 100);
     std::vector<std::pair<qint64, QEvent::Type>> kinds;
     for (const auto& [t, ns] : F.NsByType)
         kinds.emplace_back(ns, t);
@@ -404,21 +446,34 @@ void Print(const char* Title, const TFigures& F)
         std::printf("    %-26s %7.1f ms in %6d events\n", name ? name : qPrintable(QStringLiteral("event %1").arg(int(t))),
             double(kinds[i].first) / 1e6, F.CountByType.at(t));
     }
+    std::vector<std::pair<qint64, std::pair<QEvent::Type, const char*>>> receivers;
+    for (const auto& [k, ns] : F.NsByReceiver)
+        receivers.emplace_back(ns, k);
+    std::sort(receivers.rbegin(), receivers.rend());
+    std::printf("  by receiver:\n");
+    for (size_t i = 0; i < receivers.size() && i < 6; ++i) {
+        const char* name = TypeName(receivers[i].second.first);
+        std::printf("    %-26s %-24s %7.1f ms\n",
+            name ? name : qPrintable(QStringLiteral("event %1").arg(int(receivers[i].second.first))),
+            receivers[i].second.second, double(receivers[i].first) / 1e6);
+    }
     std::printf("  paints: %d (%.0f per second)\n", F.PaintsTotal, F.PaintsTotal * 1000.0 / kRunMs);
-    std::vector<std::pair<int, QString>> widgets;
-    for (const auto& [name, n] : F.Paints)
-        widgets.emplace_back(n, name);
+    std::vector<std::pair<std::pair<int, qint64>, QString>> widgets;
+    for (const auto& [name, p] : F.Paints)
+        widgets.emplace_back(p, name);
     std::sort(widgets.rbegin(), widgets.rend());
     for (size_t i = 0; i < widgets.size() && i < 6; ++i)
-        std::printf("    %-40s %6d\n", qPrintable(widgets[i].second), widgets[i].first);
+        std::printf("    %-36s %6d paints %7.1f ms, %5.0f us each\n", qPrintable(widgets[i].second),
+            widgets[i].first.first, double(widgets[i].first.second) / 1e6,
+            double(widgets[i].first.second) / 1e3 / qMax(1, widgets[i].first.first));
 }
 
 int PaintsOf(const TFigures& F, const QString& Prefix)
 {
     int n = 0;
-    for (const auto& [name, count] : F.Paints)
+    for (const auto& [name, p] : F.Paints)
         if (name.startsWith(Prefix))
-            n += count;
+            n += p.first;
     return n;
 }
 
