@@ -238,6 +238,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
+            if (r.error_occurred)
+                Failed = true;
             if (r.run_type != Run::RT_Iteration)
                 continue;
             std::string name = r.benchmark_name();
@@ -265,6 +267,7 @@ public:
 
     std::map<std::string, double> Times;
     double MedianUs = 0;
+    bool Failed = false; // a run stopped with an error
 };
 
 } // namespace
@@ -280,5 +283,5 @@ int main(int argc, char** argv)
         reporter.Times.count("LargeMessageInPieces/1024/4"))
         reporter.Summary();
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }
