@@ -165,6 +165,7 @@ void TfrmExplorer::BuildLayout(const TChartPanelFactory& charts)
     lblCustInfo->setObjectName(QStringLiteral("lblCustInfo"));
     lblCustInfo->setAutoFillBackground(true);
     lblCustInfo->Source = [this] { return StatusLineText(); };
+    lblCustInfo->SetFrameLane(1); // paints half a frame apart from the boards
     bl->addWidget(sButton2);
     bl->addWidget(lblCustInfo, 1);
     outer->addWidget(bottom);
@@ -287,6 +288,7 @@ void TfrmExplorer::CreateOrderGrids()
     const bool canTrade = FDM.Customer && FDM.Customer->bCanTrade == 1;
     OrderGrid = new TQMOrderGridS(tbsTrade);
     OrderGrid->setObjectName(QStringLiteral("OrderGrid"));
+    OrderGrid->SetFrameLane(1); // with the status line, apart from the boards
     Fill(tbsTrade, OrderGrid);
     OrderGrid->ApplyLook();
     OrderGrid->Resources = FDM.Resources.get();
@@ -324,6 +326,7 @@ void TfrmExplorer::CreateOrderGrids()
 
     AccountGrid = new TQMAccountInfoGrid(tbsAccount);
     AccountGrid->setObjectName(QStringLiteral("AccountGrid"));
+    AccountGrid->SetFrameLane(1);
     Fill(tbsAccount, AccountGrid);
     AccountGrid->ApplyLook();
     AccountGrid->SetCustomer(FDM.Customer.get());

@@ -20,6 +20,17 @@ void TFrameClient::RequestFrame()
     TFramePacer::Instance().Add(this);
 }
 
+void TFrameClient::SetFrameLane(int Lane)
+{
+    const bool pending = FPending;
+    if (pending)
+        TFramePacer::Instance().Remove(this);
+    FPending = false;
+    FLane = std::clamp(Lane, 0, TFramePacer::kLanes - 1);
+    if (pending)
+        RequestFrame();
+}
+
 TFramePacer& TFramePacer::Instance()
 {
     if (!FInstance)
@@ -29,45 +40,62 @@ TFramePacer& TFramePacer::Instance()
 
 TFramePacer::TFramePacer() : QObject(QCoreApplication::instance())
 {
-    FTimer.setSingleShot(true);
-    FTimer.setTimerType(Qt::PreciseTimer);
-    connect(&FTimer, &QTimer::timeout, this, &TFramePacer::Flush);
+    FBeat.start();
+    for (int lane = 0; lane < kLanes; ++lane) {
+        FTimers[lane].setSingleShot(true);
+        FTimers[lane].setTimerType(Qt::PreciseTimer);
+        connect(&FTimers[lane], &QTimer::timeout, this, [this, lane] { FlushLane(lane); });
+    }
 }
 
 TFramePacer::~TFramePacer()
 {
-    for (TFrameClient* c : FPending)
-        c->FPending = false;
+    for (auto& lane : FPending)
+        for (TFrameClient* c : lane)
+            c->FPending = false;
     FInstance = nullptr;
 }
 
 void TFramePacer::Add(TFrameClient* Client)
 {
-    FPending.push_back(Client);
-    if (FTimer.isActive())
+    FPending[Client->FLane].push_back(Client);
+    Schedule(Client->FLane);
+}
+
+// The lane's next beat: frames of lane L fall L half frames after the
+// multiples of kFrameMs.
+void TFramePacer::Schedule(int Lane)
+{
+    if (FTimers[Lane].isActive() || FPending[Lane].empty())
         return;
-    // A change after a quiet spell shows at once; within a frame it waits
-    // for the frame's end.
-    const qint64 since = FSinceFrame.isValid() ? FSinceFrame.elapsed() : kFrameMs;
-    FTimer.start(int(std::max<qint64>(0, kFrameMs - since)));
+    const qint64 offset = qint64(Lane) * kFrameMs / kLanes;
+    const qint64 now = FBeat.elapsed();
+    const qint64 next = ((now - offset) / kFrameMs + 1) * kFrameMs + offset;
+    FTimers[Lane].start(int(next - now));
 }
 
 void TFramePacer::Remove(TFrameClient* Client)
 {
-    FPending.erase(std::remove(FPending.begin(), FPending.end(), Client), FPending.end());
+    auto& lane = FPending[Client->FLane];
+    lane.erase(std::remove(lane.begin(), lane.end(), Client), lane.end());
     if (FRunning)
         std::replace(FRunning->begin(), FRunning->end(), Client, static_cast<TFrameClient*>(nullptr));
 }
 
 void TFramePacer::Flush()
 {
-    FTimer.stop();
-    FSinceFrame.start();
+    for (int lane = 0; lane < kLanes; ++lane)
+        FlushLane(lane);
+}
+
+void TFramePacer::FlushLane(int Lane)
+{
+    FTimers[Lane].stop();
     ++FFrames;
     // A client may ask for the next frame, or be destroyed, while the
     // frame runs: run a list of our own.
     std::vector<TFrameClient*> due;
-    due.swap(FPending);
+    due.swap(FPending[Lane]);
     FRunning = &due;
     for (size_t i = 0; i < due.size(); ++i) {
         if (TFrameClient* c = due[i]) {
@@ -76,4 +104,5 @@ void TFramePacer::Flush()
         }
     }
     FRunning = nullptr;
+    Schedule(Lane);
 }

@@ -4,7 +4,11 @@
 // Ticks arrive up to a thousand times a second; a widget that repainted on
 // each would keep the GUI thread busy painting. Such widgets change their
 // data at once and ask the pacer for a frame; the pacer calls them back
-// together about 30 times a second, and only then do they ask Qt to repaint.
+// about 30 times a second, and only then do they ask Qt to repaint.
+//
+// Frames come on a fixed beat. Clients sit in one of two lanes half a frame
+// apart, so widgets that change together do not all paint in one go and no
+// single paint holds the event loop for long.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -14,8 +18,8 @@
 
 class TFramePacer;
 
-// A widget paced by the frame: FrameUpdate runs once at the next frame
-// after RequestFrame, however often that was called.
+// A widget paced by the frame: FrameUpdate runs once at its lane's next
+// frame after RequestFrame, however often that was called.
 class TFrameClient {
 public:
     TFrameClient() = default;
@@ -25,6 +29,9 @@ public:
 
     void RequestFrame();
     bool FramePending() const { return FPending; }
+    // 0 (the default) or 1.
+    int FrameLane() const { return FLane; }
+    void SetFrameLane(int Lane);
 
 protected:
     virtual void FrameUpdate() = 0;
@@ -32,6 +39,7 @@ protected:
 private:
     friend class TFramePacer;
     bool FPending = false;
+    int FLane = 0;
 };
 
 // Lives as long as the application object.
@@ -39,13 +47,14 @@ class TFramePacer final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFrameMs = 33;
+    static constexpr int kLanes = 2;
 
     // The GUI thread's pacer, made on first use.
     static TFramePacer& Instance();
 
-    // Runs every pending client now (tests, and what the frame timer does).
+    // Runs every pending client of every lane now (tests).
     void Flush();
-    // Frames run so far.
+    // Frames run so far, lanes counted apart.
     int Frames() const { return FFrames; }
 
 private:
@@ -54,11 +63,13 @@ private:
     ~TFramePacer() override;
     void Add(TFrameClient* Client);
     void Remove(TFrameClient* Client);
+    void Schedule(int Lane);
+    void FlushLane(int Lane);
 
     static TFramePacer* FInstance;
-    QTimer FTimer;
-    QElapsedTimer FSinceFrame;
-    std::vector<TFrameClient*> FPending;
-    std::vector<TFrameClient*>* FRunning = nullptr; // the frame being run
+    QTimer FTimers[kLanes];
+    QElapsedTimer FBeat; // frames fall on multiples of kFrameMs from its start
+    std::vector<TFrameClient*> FPending[kLanes];
+    std::vector<TFrameClient*>* FRunning = nullptr; // the lane being run
     int FFrames = 0;
 };

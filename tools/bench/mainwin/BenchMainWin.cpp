@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -75,6 +76,7 @@ public:
     struct TPaintFigures {
         int Count = 0;
         qint64 Ns = 0;
+        qint64 Pixels = 0; // area painted
     };
     std::unordered_map<QObject*, TPaintFigures> Paints;
 
@@ -103,6 +105,8 @@ public:
             TPaintFigures& p = Paints[Receiver];
             ++p.Count;
             p.Ns += paint.nsecsElapsed();
+            for (const QRect& r : static_cast<QPaintEvent*>(Event)->region())
+                p.Pixels += qint64(r.width()) * r.height();
             if (--FDepth == 0) {
                 BusyNs += p.Ns;
                 NsByType[type] += p.Ns;
@@ -340,7 +344,12 @@ struct TFigures {
     std::map<QEvent::Type, qint64> NsByType;
     std::map<QEvent::Type, int> CountByType;
     std::map<std::pair<QEvent::Type, const char*>, qint64> NsByReceiver;
-    std::map<QString, std::pair<int, qint64>> Paints; // by widget: count, time
+    struct TWidgetPaints {
+        int Count = 0;
+        qint64 Ns = 0, Pixels = 0;
+        bool operator<(const TWidgetPaints& o) const { return Ns < o.Ns; }
+    };
+    std::map<QString, TWidgetPaints> Paints; // by widget
     int PaintsTotal = 0;
 };
 
@@ -407,9 +416,10 @@ TFigures Run(TTimedApp& App, TSession& S)
     f.CountByType = App.CountByType;
     f.NsByReceiver = App.NsByReceiver;
     for (const auto& [o, p] : App.Paints) {
-        auto& w = f.Paints[NameOf(o)];
-        w.first += p.Count;
-        w.second += p.Ns;
+        TFigures::TWidgetPaints& w = f.Paints[NameOf(o)];
+        w.Count += p.Count;
+        w.Ns += p.Ns;
+        w.Pixels += p.Pixels;
         f.PaintsTotal += p.Count;
     }
     Idle(300); // what is still due reaches the screen
@@ -458,14 +468,15 @@ void Print(const char* Title, const TFigures& F)
             receivers[i].second.second, double(receivers[i].first) / 1e6);
     }
     std::printf("  paints: %d (%.0f per second)\n", F.PaintsTotal, F.PaintsTotal * 1000.0 / kRunMs);
-    std::vector<std::pair<std::pair<int, qint64>, QString>> widgets;
+    std::vector<std::pair<TFigures::TWidgetPaints, QString>> widgets;
     for (const auto& [name, p] : F.Paints)
         widgets.emplace_back(p, name);
     std::sort(widgets.rbegin(), widgets.rend());
-    for (size_t i = 0; i < widgets.size() && i < 6; ++i)
-        std::printf("    %-36s %6d paints %7.1f ms, %5.0f us each\n", qPrintable(widgets[i].second),
-            widgets[i].first.first, double(widgets[i].first.second) / 1e6,
-            double(widgets[i].first.second) / 1e3 / qMax(1, widgets[i].first.first));
+    for (size_t i = 0; i < widgets.size() && i < 6; ++i) {
+        const TFigures::TWidgetPaints& w = widgets[i].first;
+        std::printf("    %-28s %5d paints %7.1f ms, %5.0f us and %6.0f pixels each\n", qPrintable(widgets[i].second),
+            w.Count, double(w.Ns) / 1e6, double(w.Ns) / 1e3 / qMax(1, w.Count), double(w.Pixels) / qMax(1, w.Count));
+    }
 }
 
 int PaintsOf(const TFigures& F, const QString& Prefix)
@@ -473,7 +484,7 @@ int PaintsOf(const TFigures& F, const QString& Prefix)
     int n = 0;
     for (const auto& [name, p] : F.Paints)
         if (name.startsWith(Prefix))
-            n += p.first;
+            n += p.Count;
     return n;
 }
 
