@@ -75,6 +75,8 @@ namespace {
 
 const QString KBillId = QStringLiteral("BillId");
 
+constexpr size_t kPrefetchAhead = 4;
+
 } // namespace
 
 TCustBills::TCustBills(bool PendingKind) : TQMCollection(TQMItemClass::Of<TCustBillItem>()), PendingKind(PendingKind)
@@ -288,8 +290,17 @@ bool TCustBills::TickOrders(const TTickRec& Tick, const TProductItem& Product)
     BillsOfTick(Tick, FTickBills);
     const double bid = Product.Bid, ask = Product.Ask, rate = Product.Rate;
     bool touched = false;
-    for (int i : FTickBills)
-        touched |= TickOrder(i, bid, ask, rate);
+    const size_t n = FTickBills.size();
+    for (size_t k = 0; k < n; ++k) {
+        // The orders lie apart in memory: fetch a later one's figures while
+        // this one is computed.
+        if (k + kPrefetchAhead < n) {
+            const TCustBillItem* ahead = GetItem(FTickBills[k + kPrefetchAhead]);
+            __builtin_prefetch(&ahead->itype);
+            __builtin_prefetch(&ahead->MTMpl);
+        }
+        touched |= TickOrder(FTickBills[k], bid, ask, rate);
+    }
     return touched;
 }
 
