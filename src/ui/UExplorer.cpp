@@ -30,7 +30,6 @@
 
 #include <QAction>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -164,10 +163,11 @@ void TfrmExplorer::BuildLayout(const TChartPanelFactory& charts)
     sButton2->setObjectName(QStringLiteral("sButton2"));
     if (auto* refresh = findChild<QAction*>(QStringLiteral("actAccountRefresh")))
         sButton2->setText(refresh->text());
-    lblCustInfo = new QLabel(bottom);
+    lblCustInfo = new TStatusLine(bottom);
     lblCustInfo->setObjectName(QStringLiteral("lblCustInfo"));
-    lblCustInfo->setTextFormat(Qt::RichText);
     lblCustInfo->setAutoFillBackground(true);
+    lblCustInfo->Source = [this] { return StatusLineText(); };
+    lblCustInfo->SetFrameLane(1); // paints half a frame apart from the boards
     bl->addWidget(sButton2);
     bl->addWidget(lblCustInfo, 1);
     outer->addWidget(bottom);
@@ -292,6 +292,7 @@ void TfrmExplorer::CreateOrderGrids()
     const bool canTrade = FDM.Customer && FDM.Customer->bCanTrade == 1;
     OrderGrid = new TQMOrderGridS(tbsTrade);
     OrderGrid->setObjectName(QStringLiteral("OrderGrid"));
+    OrderGrid->SetFrameLane(1); // with the status line, apart from the boards
     Fill(tbsTrade, OrderGrid);
     OrderGrid->ApplyLook();
     OrderGrid->Resources = FDM.Resources.get();
@@ -329,6 +330,7 @@ void TfrmExplorer::CreateOrderGrids()
 
     AccountGrid = new TQMAccountInfoGrid(tbsAccount);
     AccountGrid->setObjectName(QStringLiteral("AccountGrid"));
+    AccountGrid->SetFrameLane(1);
     Fill(tbsAccount, AccountGrid);
     AccountGrid->ApplyLook();
     AccountGrid->SetCustomer(FDM.Customer.get());
@@ -453,39 +455,28 @@ void TfrmExplorer::TickUpdate(TTickUpdateObserver*, const TTickRec* Tick)
 {
     if (!Tick)
         return;
-    const bool timed = bool(OnTickTimed);
-    TTickStageTimes times;
-    QElapsedTimer clock;
-    if (timed)
-        clock.start();
-    const QString symbol = TickSymbol(*Tick);
-    TProductItem* product = nullptr;
-    if (FDM.Products && !FDM.Products->FindBySymbol(symbol, product))
-        product = nullptr;
+    const TProductItem* product = nullptr;
+    if (FDM.Products) {
+        TQMLocker lock(*FDM.Products);
+        product = FDM.Products->FindByTickSymbol(Tick->Symbol);
+    }
     RateGrid->ShowTick(*Tick);
     if (FRefTabShown)
         RefRateGrid->ShowTick(*Tick);
-    if (timed)
-        times.Boards = clock.nsecsElapsed();
     const double a = product ? NumberOr0(product->reserved_3) : 0.0;
     const double b = product ? NumberOr0(product->reserved_4) : 0.0;
     ChartMng->UpdateTick(*Tick, a, b);
-    if (timed)
-        times.Charts = clock.nsecsElapsed() - times.Boards;
     const bool openChanged = FDM.OpenBills && FDM.OpenBills->BillsChanged;
     const bool pendChanged = FDM.PendBills && FDM.PendBills->BillsChanged;
-    if (openChanged || pendChanged) {
-        if (FDM.Customer)
-            FDM.Customer->RecalcOnTick(*Tick, false);
-        OrderGrid->ShowTick(*Tick);
-        AccountGrid->RefreshValues();
-        UpdateStatusLine();
-        times.OrdersMoved = true;
-        if (timed)
-            times.Account = clock.nsecsElapsed() - times.Boards - times.Charts;
-    }
-    if (timed)
-        OnTickTimed(times);
+    if (!openChanged && !pendChanged)
+        return;
+    if (FDM.Customer)
+        FDM.Customer->RecalcOnTick(*Tick, false);
+    // The figures are written once per frame, when shown or read.
+    OrderGrid->ShowTick(*Tick);
+    AccountGrid->RefreshValuesLater();
+    if (FDM.Customer)
+        lblCustInfo->Invalidate();
 }
 
 // ---- status line

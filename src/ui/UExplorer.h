@@ -3,6 +3,7 @@
 // the chart area and the status line; the start-up timer and the tick road.
 
 #include "UChartPanel.h"
+#include "UStatusLine.h"
 #include "UTickRec.h"
 
 #include <QMainWindow>
@@ -75,7 +76,7 @@ public:
     QTimeEdit* dtHistEndTime = nullptr;
     QPushButton* AdvGlowButton1 = nullptr;
     QPushButton* sButton2 = nullptr;
-    QLabel* lblCustInfo = nullptr;
+    TStatusLine* lblCustInfo = nullptr;
     QTimer Timer_Idle;
     QMenu* pmRate = nullptr;
     QMenu* pmOrderGrid = nullptr;
@@ -125,13 +126,6 @@ public:
     void BillSelected(QObject* Sender, const QString& BillId, const QString& sType);
     void BillStopLimit(QObject* Sender, const QString& BillId, int Atptype);
     void BillPendView(QObject* Sender, const QString& BillId);
-
-    // Nanoseconds of one tick's stages; reported only while OnTickTimed is set.
-    struct TTickStageTimes {
-        qint64 Boards = 0, Charts = 0, Account = 0;
-        bool OrdersMoved = false;
-    };
-    std::function<void(const TTickStageTimes&)> OnTickTimed;
 
     // Counts of the trade handlers reached.
     int TradeRequests = 0;
