@@ -165,6 +165,17 @@ double StatValue(int m, double q, double a, int w)
     }
 }
 
+// The input of a kernel whose output series is the input itself: every
+// value is read as it was before the call.
+const double* Unaliased(const double* x, const double* r, int n, TGsWork& work)
+{
+    if (x != r || n <= 0)
+        return x;
+    double* copy = work.Input(size_t(n));
+    std::copy(x, x + n, copy);
+    return copy;
+}
+
 bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
 {
     int n = 0;
@@ -178,25 +189,16 @@ bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs
     const int cnt = x->Count;
     if (w <= 0 || cnt <= w)
         return true;
-    const double* v = x->Values.data();
     double* r = rs->Values.data();
-    double sum = 0;
-    for (int i = 0; i < cnt; ++i) {
-        sum += v[i];
-        if (i < w)
-            continue;
-        sum -= v[i - w];
-        const double mean = sum / w;
-        double q = 0, a = 0;
-        for (int j = i - w + 1; j <= i; ++j) {
-            const double d = v[j] - mean;
-            q += d * d;
-            a += std::fabs(d);
-        }
-        r[i] = StatValue(m, q, a, w);
-        if (i == w)
-            std::fill(r, r + w, r[w]);
+    const double* v = Unaliased(x->Values.data(), r, cnt, g.Work);
+    if (m == sAvedev) {
+        GsWindowAbsDev(v, cnt, w, r, g.Work);
+    } else {
+        GsWindowDevSq(v, cnt, w, r, g.Work);
+        for (int i = w; i < cnt; ++i)
+            r[i] = StatValue(m, r[i], 0, w);
     }
+    std::fill(r, r + w, r[w]);
     return true;
 }
 
@@ -205,88 +207,77 @@ bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs
 enum TPer { pMa, pSum, pWma, pForecast, pSlope, pXma, pEma, pDma, pRef, pHhv, pLlv, pHhvBars, pLlvBars, pCount,
     pSumBars, pFilter, pBackSet };
 
-void Ma(const double* x, double* r, int n, int p)
+// MA over the window sums s: the first bars divide by their count.
+void MeanOfSums(double* s, int n, int p)
 {
-    double s = 0;
-    for (int i = 0; i < n; ++i) {
-        s += x[i];
-        if (i >= p)
-            s -= x[i - p];
-        r[i] = i < p - 1 ? s / (i + 1) : s / p;
-    }
+    for (int i = 0, head = std::min(n, p - 1); i < head; ++i)
+        s[i] /= i + 1;
+    for (int i = std::max(p - 1, 0); i < n; ++i)
+        s[i] /= p;
 }
 
-void Wma(const double* x, double* r, int n, int p)
+// WMA over the weighted sums w: the first bars weigh 1 .. i + 1.
+void WeightedMean(double* w, int n, int p)
 {
-    double head = 0; // the growing sum of the first bars, added in bar order
-    for (int i = 0; i < n; ++i) {
-        if (i < p) {
-            head += (i + 1) * x[i];
-            r[i] = head / ((double(i) + 1) * (double(i) + 2) / 2);
-            continue;
-        }
-        double s = 0;
-        for (int k = 1; k <= p; ++k)
-            s += k * x[i - p + k];
-        r[i] = s / (double(p) * (double(p) + 1) / 2);
-    }
+    for (int i = 0, head = std::min(n, p); i < head; ++i)
+        w[i] /= (double(i) + 1) * (double(i) + 2) / 2;
+    const double div = double(p) * (double(p) + 1) / 2;
+    for (int i = p; i < n; ++i)
+        w[i] /= div;
 }
 
-// 3 WMA - 2 MA, both computed exactly as those functions do, in one pass.
-void Forecast(const double* x, double* r, int n, int p)
+void Ma(TGS& g, const double* x, double* r, int n, int p)
 {
-    double s = 0, head = 0;
-    for (int i = 0; i < n; ++i) {
-        s += x[i];
-        if (i >= p)
-            s -= x[i - p];
-        const double a = i < p - 1 ? s / (i + 1) : s / p;
-        double w;
-        if (i < p) {
-            head += (i + 1) * x[i];
-            w = head / ((double(i) + 1) * (double(i) + 2) / 2);
-        } else {
-            double ws = 0;
-            for (int k = 1; k <= p; ++k)
-                ws += k * x[i - p + k];
-            w = ws / (double(p) * (double(p) + 1) / 2);
-        }
-        r[i] = 3 * w - 2 * a;
-    }
+    GsWindowSums(x, n, p, r, g.Work);
+    MeanOfSums(r, n, p);
 }
 
-void Slope(const double* x, double* r, int n, int p)
+// 3 WMA - 2 MA, each as those functions compute it.
+void Forecast(TGS& g, const double* x, double* r, int n, int p)
 {
-    for (int i = 0; i < n; ++i) {
-        double s = 0, q = 0;
-        int64_t m;
-        if (i < p) {
-            m = (i + 2) / 2;
-            for (int j = 0; j <= i; ++j) {
-                s += x[j];
-                q += double(m - j) * double(m - j);
-            }
-        } else {
-            m = (int64_t(p) + 1) / 2;
-            for (int j = 1; j <= p; ++j) {
-                s += x[i - j];
-                q += double(m - j) * double(m - j);
-            }
-        }
-        r[i] = q == 0 ? 0.0 : double(m) * s / q;
-    }
+    double* a = g.Work.Temp(size_t(n));
+    GsWindowSums(x, n, p, a, g.Work);
+    MeanOfSums(a, n, p);
+    GsWeightedSums(x, n, p, r, g.Work);
+    WeightedMean(r, n, p);
+    for (int i = 0; i < n; ++i)
+        r[i] = 3 * r[i] - 2 * a[i];
 }
 
-void Xma(const double* x, double* r, int n, int p)
+// The sum over j = 0 .. c - 1 of (m - j) squared, exactly.
+double SquaresAround(int64_t m, int64_t c)
+{
+    const int64_t k = c - 1;
+    return double(k * (k + 1) * (2 * k + 1) / 6 - m * k * (k + 1) + c * m * m);
+}
+
+void Slope(TGS& g, const double* x, double* r, int n, int p)
+{
+    if (p <= 0) { // no bars in any window
+        std::fill(r, r + n, 0.0);
+        return;
+    }
+    double* s = g.Work.Temp(size_t(n));
+    GsWindowSums(x, n, p, s, g.Work);
+    for (int i = 0, head = std::min(n, p); i < head; ++i) {
+        const int64_t m = (i + 2) / 2;
+        const double q = SquaresAround(m, i + 1);
+        r[i] = q == 0 ? 0.0 : double(m) * s[i] / q;
+    }
+    // From bar p on, the p bars before bar i (the sum ending at bar i - 1),
+    // with j counted from 1: the sum over j = 1 .. p of (m - j) squared.
+    const int64_t m = (int64_t(p) + 1) / 2;
+    const double q = SquaresAround(m - 1, p);
+    for (int i = p; i < n; ++i)
+        r[i] = q == 0 ? 0.0 : double(m) * s[i - 1] / q;
+}
+
+void Xma(TGS& g, const double* x, double* r, int n, int p)
 {
     const int w = p - (p / 2 + 1);
-    for (int i = 0; i < n; ++i) {
-        const int lo = std::max(0, i - w), hi = std::min(n - 1, i + w);
-        double s = 0;
-        for (int j = lo; j <= hi; ++j)
-            s += x[j];
-        r[i] = s / (hi - lo + 1);
-    }
+    GsCentredSums(x, n, w, r, g.Work);
+    for (int i = 0; i < n; ++i)
+        r[i] /= std::min(n - 1, i + w) - std::max(0, i - w) + 1;
 }
 
 // The recurrences keep the previous value in a register: reading it back
@@ -302,21 +293,6 @@ void Ema(const double* x, double* r, int n, int p)
     const double keep = p - 1, div = p + 1;
     for (; i < n; ++i)
         r[i] = prev = (2 * x[i] + keep * prev) / div;
-}
-
-template <class Better> void Extreme(const double* x, double* r, int n, int p, double start, bool bars, Better better)
-{
-    for (int i = 0; i < n; ++i) {
-        const int f = bars ? (i > p && p > 0 ? i - p : 0) : std::max(0, i - p);
-        double best = start;
-        int pos = 0;
-        for (int j = f; j <= i; ++j)
-            if (better(x[j], best)) {
-                best = x[j];
-                pos = j;
-            }
-        r[i] = bars ? pos : best;
-    }
 }
 
 void Filter(const double* x, double* r, int n, int p)
@@ -346,21 +322,6 @@ void BackSet(const double* x, double* r, int n, int p)
     }
 }
 
-void SumBars(const double* x, double* r, int n, double a)
-{
-    for (int i = 0; i < n; ++i) {
-        double s = 0;
-        r[i] = i;
-        for (int j = i; j >= 0; --j) {
-            s += x[j];
-            if (s > a) {
-                r[i] = i - j;
-                break;
-            }
-        }
-    }
-}
-
 bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
 {
     // DMA and SUMBARS take their second argument as a value, not a period.
@@ -375,27 +336,23 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
     if (!rs)
         return false;
     const int n = g.BarCount();
-    const double* x = xs->Values.data();
     double* r = rs->Values.data();
+    const double* x = Unaliased(xs->Values.data(), r, n, g.Work);
     const int p = Period(raw);
     const int pos = std::max(p, 0);  // negative shifts and windows: none
     const int pmin = std::max(p, 1); // periods below 1 behave like 1
+    // Windows of HHVBARS and LLVBARS reach back to bar 0 when n <= 0.
+    const int barsLen = p > 0 ? p + 1 : std::max(n, 1);
     switch (m) {
-    case pMa: Ma(x, r, n, pmin); break;
-    case pSum: {
-        double s = 0;
-        for (int i = 0; i < n; ++i) {
-            s += x[i];
-            if (p > 0 && i >= p)
-                s -= x[i - p];
-            r[i] = s;
-        }
+    case pMa: Ma(g, x, r, n, pmin); break;
+    case pSum: GsWindowSums(x, n, p > 0 ? p : std::max(n, 1), r, g.Work); break;
+    case pWma:
+        GsWeightedSums(x, n, pmin, r, g.Work);
+        WeightedMean(r, n, pmin);
         break;
-    }
-    case pWma: Wma(x, r, n, pmin); break;
-    case pForecast: Forecast(x, r, n, pmin); break;
-    case pSlope: Slope(x, r, n, p); break;
-    case pXma: Xma(x, r, n, pmin); break;
+    case pForecast: Forecast(g, x, r, n, pmin); break;
+    case pSlope: Slope(g, x, r, n, p); break;
+    case pXma: Xma(g, x, r, n, pmin); break;
     case pEma: Ema(x, r, n, pmin); break;
     case pDma: {
         double prev = n > 0 ? (r[0] = x[0]) : 0;
@@ -407,10 +364,10 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
         for (int i = 0; i < n; ++i)
             r[i] = i < pos ? x[0] : x[i - pos];
         break;
-    case pHhv: Extreme(x, r, n, pos, -1000000.0, false, [](double a, double b) { return a > b; }); break;
-    case pLlv: Extreme(x, r, n, pos, 1000000.0, false, [](double a, double b) { return a < b; }); break;
-    case pHhvBars: Extreme(x, r, n, p, -1000000.0, true, [](double a, double b) { return a > b; }); break;
-    case pLlvBars: Extreme(x, r, n, p, 1000000.0, true, [](double a, double b) { return a < b; }); break;
+    case pHhv: GsWindowBest(x, n, pos + 1, -1000000.0, true, false, r, g.Work); break;
+    case pLlv: GsWindowBest(x, n, pos + 1, 1000000.0, false, false, r, g.Work); break;
+    case pHhvBars: GsWindowBest(x, n, barsLen, -1000000.0, true, true, r, g.Work); break;
+    case pLlvBars: GsWindowBest(x, n, barsLen, 1000000.0, false, true, r, g.Work); break;
     case pCount: {
         int c = 0;
         for (int i = 0; i < n; ++i) {
@@ -421,7 +378,7 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
         }
         break;
     }
-    case pSumBars: SumBars(x, r, n, raw); break;
+    case pSumBars: GsSumBars(x, n, raw, r, g.Work); break;
     case pFilter: Filter(x, r, n, pos); break;
     default: BackSet(x, r, n, pos); break;
     }

@@ -5,6 +5,7 @@
 // (GsRun.cpp, GsBuiltins.cpp). It is no widget: the painter draws into an
 // image, so the interpreter links no widget code.
 
+#include "GsWindows.h"
 #include "TFunclist.h"
 #include "TGSReporter.h"
 #include "TRunStep.h"
@@ -108,6 +109,9 @@ public:
     bool ShowLeftScale = true;
     bool ShowRightScale = false;
     std::vector<std::unique_ptr<XXLine>> Drawings;
+
+    // Scratch memory of the built-in functions, kept between runs.
+    TGsWork Work;
 
     // Receives ShowError texts; none: they go to the debug log.
     TGSReporter* Reporter = nullptr;

@@ -1,0 +1,372 @@
+#include "GsWindows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+template <bool High> bool Better(double a, double b) { return High ? a > b : a < b; }
+template <bool High> bool AtLeast(double a, double b) { return High ? a >= b : a <= b; }
+
+template <bool High> void BestValues(const double* x, int n, int len, double start, double* out, double* tail)
+{
+    double v = start;
+    for (int i = 0, e = std::min(n, len); i < e; ++i) {
+        if (Better<High>(x[i], v))
+            v = x[i];
+        out[i] = v;
+    }
+    for (int b = len; b < n; b += len) {
+        // tail[t]: the first best of x[b - len + t] .. x[b - 1]; walking
+        // back, an equal value replaces the later one, so the first wins.
+        const int base = b - len;
+        double t = start;
+        for (int a = b - 1; a > base; --a) {
+            if (AtLeast<High>(x[a], t) && Better<High>(x[a], start))
+                t = x[a];
+            tail[a - base] = t;
+        }
+        const int last = b + len - 1, stop = std::min(n, last);
+        v = start;
+        for (int i = b; i < stop; ++i) {
+            if (Better<High>(x[i], v))
+                v = x[i];
+            const double tv = tail[i - b + 1];
+            out[i] = Better<High>(v, tv) ? v : tv; // the head wins only when better
+        }
+        if (last < n) {
+            if (Better<High>(x[last], v))
+                v = x[last];
+            out[last] = v;
+        }
+    }
+}
+
+// Positions: -1 stands for "nothing beat the start", which reports bar 0.
+template <bool High> void BestPositions(const double* x, int n, int len, double start, double* out, int* tail)
+{
+    auto value = [&](int p) { return p < 0 ? start : x[p]; };
+    int p = -1;
+    for (int i = 0, e = std::min(n, len); i < e; ++i) {
+        if (Better<High>(x[i], value(p)))
+            p = i;
+        out[i] = std::max(p, 0);
+    }
+    for (int b = len; b < n; b += len) {
+        const int base = b - len;
+        int t = -1;
+        for (int a = b - 1; a > base; --a) {
+            if (AtLeast<High>(x[a], value(t)) && Better<High>(x[a], start))
+                t = a;
+            tail[a - base] = t;
+        }
+        const int last = b + len - 1, stop = std::min(n, last);
+        p = -1;
+        for (int i = b; i < stop; ++i) {
+            if (Better<High>(x[i], value(p)))
+                p = i;
+            const int tp = tail[i - b + 1];
+            out[i] = std::max(Better<High>(value(p), value(tp)) ? p : tp, 0);
+        }
+        if (last < n) {
+            if (Better<High>(x[last], value(p)))
+                p = last;
+            out[last] = std::max(p, 0);
+        }
+    }
+}
+
+// Short windows: the deviations from the window's newest value are exact
+// for close values, so the mean of the deviations carries no rounding of
+// the price level.
+void AbsDevShort(const double* x, int n, int w, double* a)
+{
+    for (int i = w; i < n; ++i) {
+        const double k = x[i];
+        const double* v = x + i - w + 1;
+        double d = 0;
+        for (int j = 0; j < w; ++j)
+            d += v[j] - k;
+        const double mu = d / w;
+        double s = 0;
+        for (int j = 0; j < w; ++j)
+            s += std::fabs((v[j] - k) - mu);
+        a[i] = s;
+    }
+}
+
+// Long windows, in chunks of w bars: every window of a chunk holds the
+// chunk's first bar, whose value k the deviations are taken from. The
+// chunk's values are ranked once; a Fenwick tree over the ranks holds the
+// count and the sum of the deviations in the window, so the sum of the
+// absolute deviations splits at the mean in logarithmic time.
+void AbsDevLong(const double* x, int n, int w, double* a, TGsWork& work)
+{
+    const int span = 2 * w;
+    double* dev = work.Doubles(size_t(3) * size_t(span) + 2);
+    double* sorted = dev + span;
+    double* fsum = sorted + span;
+    int* order = work.Ints(size_t(3) * size_t(span) + 2);
+    int* rank = order + span;
+    int* fcnt = rank + span;
+    for (int c = w; c < n; c += w) {
+        const int e = std::min(n, c + w), lo = c - w + 1, hi = e - 1;
+        const double k = x[c];
+        if (!std::isfinite(k)) { // every window of the chunk holds it
+            std::fill(a + c, a + e, kNaN);
+            continue;
+        }
+        int m = 0;
+        for (int j = lo; j <= hi; ++j) {
+            dev[j - lo] = x[j] - k;
+            if (std::isfinite(x[j]))
+                order[m++] = j - lo;
+        }
+        std::sort(order, order + m, [dev](int p, int q) { return dev[p] < dev[q]; });
+        for (int r = 0; r < m; ++r) {
+            sorted[r] = dev[order[r]];
+            rank[order[r]] = r + 1;
+        }
+        std::fill(fcnt, fcnt + m + 1, 0);
+        std::fill(fsum, fsum + m + 1, 0.0);
+        auto add = [&](int j, int sign) {
+            const double d = sign * dev[j - lo];
+            for (int r = rank[j - lo]; r <= m; r += r & -r) {
+                fcnt[r] += sign;
+                fsum[r] += d;
+            }
+        };
+        int bad = 0;
+        double total = 0;
+        auto enter = [&](int j) {
+            if (!std::isfinite(x[j])) {
+                ++bad;
+                return;
+            }
+            add(j, 1);
+            total += dev[j - lo];
+        };
+        for (int j = lo; j <= c; ++j)
+            enter(j);
+        for (int i = c; i < e; ++i) {
+            if (i > c) {
+                enter(i);
+                const int out = i - w;
+                if (!std::isfinite(x[out])) {
+                    --bad;
+                } else {
+                    add(out, -1);
+                    total -= dev[out - lo];
+                }
+            }
+            if (bad > 0) {
+                a[i] = kNaN;
+                continue;
+            }
+            const double mu = total / w;
+            int below = 0;
+            double sumBelow = 0;
+            for (int r = int(std::upper_bound(sorted, sorted + m, mu) - sorted); r > 0; r -= r & -r) {
+                below += fcnt[r];
+                sumBelow += fsum[r];
+            }
+            a[i] = (mu * below - sumBelow) + ((total - sumBelow) - mu * (w - below));
+        }
+    }
+}
+
+} // namespace
+
+void GsWindowSums(const double* x, int n, int len, double* out, TGsWork& work)
+{
+    if (n <= 0)
+        return;
+    if (len <= 1) {
+        std::copy(x, x + n, out);
+        return;
+    }
+    double* tail = work.Doubles(size_t(std::min(len, n)));
+    double s = out[0] = x[0];
+    for (int i = 1, e = std::min(n, len); i < e; ++i)
+        out[i] = s = s + x[i];
+    for (int b = len; b < n; b += len) {
+        // tail[t] = x[b - len + t] + ... + x[b - 1] for t >= 1
+        const int base = b - len;
+        double acc = tail[len - 1] = x[b - 1];
+        for (int t = len - 2; t >= 1; --t)
+            tail[t] = acc = x[base + t] + acc;
+        const int last = b + len - 1, stop = std::min(n, last);
+        double p = x[b];
+        out[b] = tail[1] + p;
+        for (int i = b + 1; i < stop; ++i) {
+            p += x[i];
+            out[i] = tail[i - b + 1] + p;
+        }
+        if (last < n)
+            out[last] = p + x[last];
+    }
+}
+
+void GsWeightedSums(const double* x, int n, int len, double* out, TGsWork& work)
+{
+    if (n <= 0)
+        return;
+    len = std::max(len, 1);
+    double* tailW = work.Doubles(size_t(std::min(len, n)));
+    double w = 0;
+    for (int i = 0, e = std::min(n, len); i < e; ++i)
+        out[i] = w += (i + 1) * x[i];
+    for (int b = len; b < n; b += len) {
+        // tailW[t]: x[base + t] weighing 1, the next 2, ... up to x[b - 1]
+        const int base = b - len;
+        double s = 0, ws = 0;
+        for (int a = b - 1; a > base; --a) {
+            s += x[a];
+            tailW[a - base] = ws += s;
+        }
+        // A window starting in the tail gives the head's values
+        // (b - start) more weight each than the head's own count from b.
+        const int e = std::min(n, b + len);
+        double sp = 0, wp = 0;
+        for (int i = b; i < e; ++i) {
+            sp += x[i];
+            wp += (i - b + 1) * x[i];
+            const int t = i - b;
+            out[i] = t == len - 1 ? wp : tailW[t + 1] + wp + (len - 1 - t) * sp;
+        }
+    }
+}
+
+void GsWindowBest(const double* x, int n, int len, double start, bool high, bool pos, double* out, TGsWork& work)
+{
+    if (n <= 0)
+        return;
+    len = std::clamp(len, 1, n);
+    if (pos) {
+        int* tail = work.Ints(size_t(len));
+        high ? BestPositions<true>(x, n, len, start, out, tail) : BestPositions<false>(x, n, len, start, out, tail);
+    } else {
+        double* tail = work.Doubles(size_t(len));
+        high ? BestValues<true>(x, n, len, start, out, tail) : BestValues<false>(x, n, len, start, out, tail);
+    }
+}
+
+void GsWindowDevSq(const double* x, int n, int w, double* q, TGsWork& work)
+{
+    if (w < 1 || n <= w)
+        return;
+    // Deviations are taken from the first bar of the block the window ends
+    // in; that bar lies in the window, so they are small where the window's
+    // spread is small, and the sum of squares cancels little.
+    double* sd = work.Doubles(size_t(2) * size_t(w));
+    double* sq = sd + w;
+    for (int b = w; b < n; b += w) {
+        const double k = x[b];
+        const int base = b - w;
+        double s = 0, s2 = 0;
+        for (int a = b - 1; a > base; --a) {
+            const double d = x[a] - k;
+            sd[a - base] = s += d;
+            sq[a - base] = s2 += d * d;
+        }
+        const int e = std::min(n, b + w);
+        double p = 0, p2 = 0;
+        for (int i = b; i < e; ++i) {
+            const double d = x[i] - k;
+            p += d;
+            p2 += d * d;
+            const int t = i - b;
+            const double sum = t == w - 1 ? p : sd[t + 1] + p;
+            const double sum2 = t == w - 1 ? p2 : sq[t + 1] + p2;
+            const double dq = sum2 - sum * sum / w;
+            q[i] = dq < 0 ? 0.0 : dq; // rounding only; NaN stays
+        }
+    }
+}
+
+void GsWindowAbsDev(const double* x, int n, int w, double* a, TGsWork& work)
+{
+    if (w < 1 || n <= w)
+        return;
+    constexpr int kShort = 40; // below this, two passes over the window are faster
+    if (w < kShort)
+        AbsDevShort(x, n, w, a);
+    else
+        AbsDevLong(x, n, w, a, work);
+}
+
+void GsCentredSums(const double* x, int n, int h, double* out, TGsWork& work)
+{
+    if (n <= 0)
+        return;
+    h = std::clamp(h, 0, n);
+    // Whole windows of 2 h + 1 bars, and those clipped at bar 0, are the
+    // trailing sums that end at bar i + h.
+    GsWindowSums(x, n, 2 * h + 1, out, work);
+    for (int i = 0; i < n; ++i)
+        out[i] = out[std::min(n - 1, i + h)];
+    // Windows clipped only at the last bar (and not at bar 0): sums from
+    // the end.
+    double s = 0;
+    for (int lo = n - 1; lo >= 1 && lo >= n - 1 - 2 * h; --lo) {
+        s += x[lo];
+        if (lo + h <= n - 1)
+            out[lo + h] = s;
+    }
+}
+
+void GsSumBars(const double* x, int n, double a, double* out, TGsWork& work)
+{
+    if (n <= 0)
+        return;
+    // P[k] - P[j] is x[j] + ... + x[k - 1] within a run of finite values.
+    // The candidate starts j of windows ending at bar i are kept on a stack
+    // of rising P: a start with a P no lower than a later one's never gives
+    // the shortest window. A NaN or an infinity ends the run: the direct sum
+    // stays NaN or -inf beyond it, and +inf exceeds any finite a there.
+    double* P = work.Doubles(size_t(n) + 1);
+    int* stack = work.Ints(size_t(n));
+    int top = 0, barrier = -1;
+    bool plusInf = false;
+    P[0] = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(x[i])) {
+            barrier = i;
+            plusInf = x[i] == std::numeric_limits<double>::infinity();
+            top = 0;
+            P[i + 1] = 0;
+            out[i] = plusInf && x[i] > a ? 0 : i;
+            continue;
+        }
+        while (top > 0 && P[stack[top - 1]] >= P[i])
+            --top;
+        stack[top++] = i;
+        P[i + 1] = P[i] + x[i];
+        const double end = P[i + 1];
+        auto exceeds = [&](int k) { return end - P[stack[k]] > a; };
+        if (exceeds(top - 1)) {
+            out[i] = 0;
+            continue;
+        }
+        if (!exceeds(0)) {
+            out[i] = plusInf && barrier >= 0 && std::numeric_limits<double>::infinity() > a ? i - barrier : i;
+            continue;
+        }
+        // The deepest start that still exceeds lies near the top: gallop
+        // down from it, then bisect; exceeds(lo) holds, exceeds(hi) not.
+        int hi = top - 1, step = 1, lo = hi - 1;
+        while (lo > 0 && !exceeds(lo)) {
+            hi = lo;
+            step *= 2;
+            lo = std::max(0, hi - step);
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            (exceeds(mid) ? lo : hi) = mid;
+        }
+        out[i] = i - stack[lo];
+    }
+}
