@@ -152,16 +152,28 @@ bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
 
 enum TStat { sStd, sStdp, sVar, sVarp, sDevsq, sAvedev };
 
-double StatValue(int m, double q, double a, int w)
+// The statistic from the sum of squared deviations q of a window of w bars.
+void StatValues(int m, double* r, int from, int to, int w)
 {
-    const double d = w > 1 ? q / (w - 1) : 0.0;
+    const double d = w > 1 ? w - 1 : 0; // below two bars the sample statistics are 0
     switch (m) {
-    case sStd: return std::sqrt(d);
-    case sStdp: return std::sqrt(q / w);
-    case sVar: return d;
-    case sVarp: return q / w;
-    case sDevsq: return q;
-    default: return a;
+    case sStd:
+        for (int i = from; i < to; ++i)
+            r[i] = d > 0 ? std::sqrt(r[i] / d) : 0.0;
+        break;
+    case sStdp:
+        for (int i = from; i < to; ++i)
+            r[i] = std::sqrt(r[i] / w);
+        break;
+    case sVar:
+        for (int i = from; i < to; ++i)
+            r[i] = d > 0 ? r[i] / d : 0.0;
+        break;
+    case sVarp:
+        for (int i = from; i < to; ++i)
+            r[i] = r[i] / w;
+        break;
+    default: break; // DEVSQ is q itself
     }
 }
 
@@ -195,8 +207,7 @@ bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs
         GsWindowAbsDev(v, cnt, w, r, g.Work);
     } else {
         GsWindowDevSq(v, cnt, w, r, g.Work);
-        for (int i = w; i < cnt; ++i)
-            r[i] = StatValue(m, r[i], 0, w);
+        StatValues(m, r, w, cnt, w);
     }
     std::fill(r, r + w, r[w]);
     return true;
@@ -206,15 +217,6 @@ bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs
 
 enum TPer { pMa, pSum, pWma, pForecast, pSlope, pXma, pEma, pDma, pRef, pHhv, pLlv, pHhvBars, pLlvBars, pCount,
     pSumBars, pFilter, pBackSet };
-
-// MA over the window sums s: the first bars divide by their count.
-void MeanOfSums(double* s, int n, int p)
-{
-    for (int i = 0, head = std::min(n, p - 1); i < head; ++i)
-        s[i] /= i + 1;
-    for (int i = std::max(p - 1, 0); i < n; ++i)
-        s[i] /= p;
-}
 
 // WMA over the weighted sums w: the first bars weigh 1 .. i + 1.
 void WeightedMean(double* w, int n, int p)
@@ -226,18 +228,13 @@ void WeightedMean(double* w, int n, int p)
         w[i] /= div;
 }
 
-void Ma(TGS& g, const double* x, double* r, int n, int p)
-{
-    GsWindowSums(x, n, p, r, g.Work);
-    MeanOfSums(r, n, p);
-}
+void Ma(TGS& g, const double* x, double* r, int n, int p) { GsWindowMeans(x, n, p, r, g.Work); }
 
 // 3 WMA - 2 MA, each as those functions compute it.
 void Forecast(TGS& g, const double* x, double* r, int n, int p)
 {
     double* a = g.Work.Temp(size_t(n));
-    GsWindowSums(x, n, p, a, g.Work);
-    MeanOfSums(a, n, p);
+    GsWindowMeans(x, n, p, a, g.Work);
     GsWeightedSums(x, n, p, r, g.Work);
     WeightedMean(r, n, p);
     for (int i = 0; i < n; ++i)
@@ -278,21 +275,6 @@ void Xma(TGS& g, const double* x, double* r, int n, int p)
     GsCentredSums(x, n, w, r, g.Work);
     for (int i = 0; i < n; ++i)
         r[i] /= std::min(n - 1, i + w) - std::max(0, i - w) + 1;
-}
-
-// The recurrences keep the previous value in a register: reading it back
-// from r[i - 1] puts a store-to-load round trip on the critical path.
-void Ema(const double* x, double* r, int n, int p)
-{
-    if (n <= 0)
-        return;
-    double prev = r[0] = x[0];
-    int i = 1;
-    for (const int head = std::min(n, p); i < head; ++i)
-        r[i] = prev = (2 * x[i] + (i - 1) * prev) / (i + 1);
-    const double keep = p - 1, div = p + 1;
-    for (; i < n; ++i)
-        r[i] = prev = (2 * x[i] + keep * prev) / div;
 }
 
 void Filter(const double* x, double* r, int n, int p)
@@ -336,9 +318,18 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
     if (!rs)
         return false;
     const int n = g.BarCount();
+    const int p = Period(raw);
+    // The filters read bar by bar, so their input may be their output.
+    if (m == pEma) {
+        g.EmaSeries(xs->Values.data(), rs, n, std::max(p, 1));
+        return true;
+    }
+    if (m == pDma) {
+        g.DmaSeries(xs->Values.data(), rs, n, raw);
+        return true;
+    }
     double* r = rs->Values.data();
     const double* x = Unaliased(xs->Values.data(), r, n, g.Work);
-    const int p = Period(raw);
     const int pos = std::max(p, 0);  // negative shifts and windows: none
     const int pmin = std::max(p, 1); // periods below 1 behave like 1
     // Windows of HHVBARS and LLVBARS reach back to bar 0 when n <= 0.
@@ -353,13 +344,6 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
     case pForecast: Forecast(g, x, r, n, pmin); break;
     case pSlope: Slope(g, x, r, n, p); break;
     case pXma: Xma(g, x, r, n, pmin); break;
-    case pEma: Ema(x, r, n, pmin); break;
-    case pDma: {
-        double prev = n > 0 ? (r[0] = x[0]) : 0;
-        for (int i = 1; i < n; ++i)
-            r[i] = prev = raw * x[i] + (1 - raw) * prev;
-        break;
-    }
     case pRef:
         for (int i = 0; i < n; ++i)
             r[i] = i < pos ? x[0] : x[i - pos];
@@ -443,7 +427,7 @@ bool DoSma(TGS& g, const QString& name, const TArgs& args)
         return true;
     if (bars <= 0)
         return true;
-    g.SmaSeries(xs, rs, bars, n, m);
+    g.SmaSeries(xs->Values.data(), rs, bars, n, m);
     return true;
 }
 

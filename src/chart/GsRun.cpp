@@ -3,6 +3,7 @@
 
 #include "GsLoops.h"
 #include "GsMath.h"
+#include "GsOps.h"
 #include "GsSyntax.h"
 
 #include <cmath>
@@ -64,6 +65,7 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
                 break;
         }
         st.Handler = FuncList.FindFunction(st.FuncName);
+        st.Filter = st.FuncName == u"ema" || st.FuncName == u"expma" || st.FuncName == u"sma" || st.FuncName == u"dma";
         return;
     }
     if (open >= 0 || close >= 0) {
@@ -119,10 +121,10 @@ int TGS::Run()
 
 int TGS::RunSteps()
 {
-    DeferSma = true;
+    DeferFilters = true;
     const int stop = RunAllSteps();
-    FlushSma();
-    DeferSma = false;
+    FlushFilters();
+    DeferFilters = false;
     return stop;
 }
 
@@ -147,8 +149,8 @@ int TGS::RunAllSteps()
         case K::TechName: TechName = st.Expr; continue;
         default: break;
         }
-        if (HasPendingSma && StepTouchesPendingSma(st))
-            FlushSma();
+        if (!Waiting.empty() && StepTouchesFilters(st))
+            FlushFilters();
         if (st.Drawn)
             Outputs.append(StepLine(st, st.Name, colour));
         if ((st.Kind == K::Call || st.Kind == K::Operation) && st.Name.isEmpty()) {
@@ -204,6 +206,53 @@ bool TGS::ValueOperand(const QString& text, TOperand& op)
     return true;
 }
 
+TOpCode OpCodeOf(const QString& op)
+{
+    const char16_t o1 = op.isEmpty() ? 0 : op[0].unicode();
+    const bool eq = op.size() > 1 && op[1] == u'=';
+    switch (o1) {
+    case '+': return TOpCode::Add;
+    case '-': return TOpCode::Sub;
+    case '*': return TOpCode::Mul;
+    case '/': return TOpCode::Div;
+    case '>': return eq ? TOpCode::Ge : TOpCode::Gt;
+    case '<': return eq ? TOpCode::Le : TOpCode::Lt;
+    case '=': return TOpCode::Eq;
+    case '|': return TOpCode::Or;
+    case '&': return TOpCode::And; // also "&&"
+    case '^': return TOpCode::Pow;
+    default: return TOpCode::None;
+    }
+}
+
+void ApplyOp(TOpCode op, const TOperand& a0, const TOperand& b0, double* r0, int from, int to)
+{
+    if (to <= from)
+        return;
+    const TOperand a{a0.P ? a0.P + from : nullptr, a0.C}, b{b0.P ? b0.P + from : nullptr, b0.C};
+    double* r = r0 + from;
+    const int n = to - from;
+    switch (op) {
+    case TOpCode::Add: ApplyBars(a, b, r, n, [](double x, double y) { return x + y; }); break;
+    case TOpCode::Sub: ApplyBars(a, b, r, n, [](double x, double y) { return x - y; }); break;
+    case TOpCode::Mul: ApplyBars(a, b, r, n, [](double x, double y) { return x * y; }); break;
+    case TOpCode::Div: ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; }); break;
+    case TOpCode::Ge: ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;
+    case TOpCode::Gt: ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
+    case TOpCode::Le: ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); break;
+    case TOpCode::Lt: ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
+    case TOpCode::Eq: ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
+    case TOpCode::Or:
+        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); });
+        break;
+    case TOpCode::And:
+        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) & GsTrunc64(y)); });
+        break;
+    case TOpCode::Pow: ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
+    case TOpCode::None: break;
+    }
+}
+
 bool TGS::BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op)
 {
     TOperand a, b;
@@ -213,35 +262,11 @@ bool TGS::BinaryOp(const QString& name, const QString& left, const QString& righ
     Tbian* rs = ResultSeries(name, n, true);
     if (!rs)
         return false;
-    double* r = rs->Values.data();
-    // ORDER OPS: every operator of the language; "^" has no rule of its own
-    // in the language, here it is the power, like POW.
-    const char16_t o1 = op.isEmpty() ? 0 : op[0].unicode();
-    const char16_t o2 = op.size() > 1 ? op[1].unicode() : 0;
-    switch (o1) {
-    case '+': ApplyBars(a, b, r, n, [](double x, double y) { return x + y; }); break;
-    case '-': ApplyBars(a, b, r, n, [](double x, double y) { return x - y; }); break;
-    case '*': ApplyBars(a, b, r, n, [](double x, double y) { return x * y; }); break;
-    case '/': ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; }); break;
-    case '>':
-        if (o2 == '=')
-            ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
-        else
-            ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
-        break;
-    case '<':
-        if (o2 == '=')
-            ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
-        else
-            ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
-        break;
-    case '=': ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
-    case '|': ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); }); break;
-    case '&': // also "&&"
-        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) & GsTrunc64(y)); });
-        break;
-    case '^': ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
-    default: break;
-    }
+    const TOpCode code = OpCodeOf(op);
+    // An operation on a filter that waits joins it, so that a filter over
+    // its result can overlap the one it reads.
+    if (JoinFilters(code, a, b, rs, n))
+        return true;
+    ApplyOp(code, a, b, rs->Values.data(), 0, n);
     return true;
 }

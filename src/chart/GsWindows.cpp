@@ -2,11 +2,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// No NaN and no infinity among x[0 .. n - 1]: exponent bits, so that the
+// loop vectorises.
+bool AllFinite(const double* x, int n)
+{
+    uint64_t seen = 0;
+    for (int i = 0; i < n; ++i) {
+        uint64_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        seen |= ~bits & 0x7FF0000000000000ULL ? 0 : 1;
+    }
+    return seen == 0;
+}
+
+// Finite values: a running sum, taken afresh at the start of every block of
+// len bars, so it never carries the rounding of more than two windows; with
+// mean, each sum is divided by its count of bars.
+template <bool Mean> void RunningSums(const double* x, int n, int len, double* out)
+{
+    double s = 0;
+    for (int i = 0, e = std::min(n, len); i < e; ++i) {
+        s = i == 0 ? x[0] : s + x[i];
+        out[i] = Mean ? s / (i + 1) : s;
+    }
+    const double d = len;
+    for (int b = len; b < n; b += len) {
+        double fresh = x[b];
+        for (int j = b - len + 1; j < b; ++j)
+            fresh += x[j];
+        s = fresh;
+        out[b] = Mean ? s / d : s;
+        for (int i = b + 1, e = std::min(n, b + len); i < e; ++i) {
+            s = s + (x[i] - x[i - len]);
+            out[i] = Mean ? s / d : s;
+        }
+    }
+}
+
+// Sums of squares below 0 come from rounding only; NaN stays.
+inline double NonNegative(double q) { return 0.0 > q ? 0.0 : q; }
 
 template <bool High> bool Better(double a, double b) { return High ? a > b : a < b; }
 template <bool High> bool AtLeast(double a, double b) { return High ? a >= b : a <= b; }
@@ -180,12 +222,29 @@ void AbsDevLong(const double* x, int n, int w, double* a, TGsWork& work)
 
 } // namespace
 
+void GsWindowMeans(const double* x, int n, int len, double* out, TGsWork& work)
+{
+    if (n > 0 && len > 1 && AllFinite(x, n)) {
+        RunningSums<true>(x, n, len, out);
+        return;
+    }
+    GsWindowSums(x, n, len, out, work);
+    for (int i = 0, head = std::min(n, len - 1); i < head; ++i)
+        out[i] /= i + 1;
+    for (int i = std::max(len - 1, 0); i < n; ++i)
+        out[i] /= len;
+}
+
 void GsWindowSums(const double* x, int n, int len, double* out, TGsWork& work)
 {
     if (n <= 0)
         return;
     if (len <= 1) {
         std::copy(x, x + n, out);
+        return;
+    }
+    if (AllFinite(x, n)) {
+        RunningSums<false>(x, n, len, out);
         return;
     }
     double* tail = work.Doubles(size_t(std::min(len, n)));
@@ -263,6 +322,7 @@ void GsWindowDevSq(const double* x, int n, int w, double* q, TGsWork& work)
     // spread is small, and the sum of squares cancels little.
     double* sd = work.Doubles(size_t(2) * size_t(w));
     double* sq = sd + w;
+    const double inv = 1.0 / w;
     for (int b = w; b < n; b += w) {
         const double k = x[b];
         const int base = b - w;
@@ -272,17 +332,20 @@ void GsWindowDevSq(const double* x, int n, int w, double* q, TGsWork& work)
             sd[a - base] = s += d;
             sq[a - base] = s2 += d * d;
         }
-        const int e = std::min(n, b + w);
+        const int last = b + w - 1, stop = std::min(n, last);
         double p = 0, p2 = 0;
-        for (int i = b; i < e; ++i) {
+        for (int i = b; i < stop; ++i) {
             const double d = x[i] - k;
             p += d;
             p2 += d * d;
-            const int t = i - b;
-            const double sum = t == w - 1 ? p : sd[t + 1] + p;
-            const double sum2 = t == w - 1 ? p2 : sq[t + 1] + p2;
-            const double dq = sum2 - sum * sum / w;
-            q[i] = dq < 0 ? 0.0 : dq; // rounding only; NaN stays
+            const double sum = sd[i - b + 1] + p;
+            q[i] = NonNegative(sq[i - b + 1] + p2 - sum * sum * inv);
+        }
+        if (last < n) { // the window is the whole block
+            const double d = x[last] - k;
+            p += d;
+            p2 += d * d;
+            q[last] = NonNegative(p2 - p * p * inv);
         }
     }
 }

@@ -11,7 +11,8 @@
 // which keeps rounding that of a sum over the window (no drift over
 // thousands of bars, no cancellation against values long gone), and a NaN
 // or an infinity reaches exactly the windows that hold it, as in the direct
-// sum.
+// sum. Series without either take a running sum begun afresh every block,
+// which keeps the same bound.
 //
 // TGsWork is scratch memory kept between runs, so a run allocates nothing
 // once its series have their size.
@@ -38,6 +39,8 @@ private:
 
 // out[i] = x[max(0, i - len + 1)] + ... + x[i]; len >= 1.
 void GsWindowSums(const double* x, int n, int len, double* out, TGsWork& work);
+// The same sums divided by their count of bars (MA).
+void GsWindowMeans(const double* x, int n, int len, double* out, TGsWork& work);
 
 // The weighted sum of WMA: over the same windows, the oldest value of a
 // window weighing 1, the next 2 and so on; len >= 1.

@@ -19,6 +19,7 @@ struct TRunStep {
 
     QString FuncName;
     const TFuncHandler* Handler = nullptr;
+    bool Filter = false; // EMA, EXPMA, SMA, DMA: may wait to run with others
     TFuncArgs Args;
 
     QString Left, Right, Op;
