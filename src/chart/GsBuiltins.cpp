@@ -5,6 +5,7 @@
 
 #include "GsLoops.h"
 #include "GsMath.h"
+#include "GsOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,8 +59,8 @@ bool SeriesArg(TGS& g, const QString& text, Tbian*& s)
 
 // ---- one-operand family ----------------------------------------------------
 
-enum TOne { oSin, oCos, oTan, oAsin, oAcos, oAtan, oAbs, oSqrt, oLog, oExp, oReverse, oCeiling, oFloor, oIntPart,
-    oNot, oSgn, oBarsCount, oBarsLast, oBarsSince };
+// Members that are no function of one bar's value; the others are TBarFn.
+enum TOne { oBarsCount = 100, oBarsLast, oBarsSince };
 
 bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a)
 {
@@ -71,25 +72,7 @@ bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
     if (!rs)
         return false;
     double* r = rs->Values.data();
-    constexpr double kDeg = std::numbers::pi / 180.0;
-    // Outside a function's domain the result is 0, like a division by zero.
     switch (m) {
-    case oSin: MapBars(x, r, n, [](double v) { return std::sin(v * kDeg); }); break;
-    case oCos: MapBars(x, r, n, [](double v) { return std::cos(v * kDeg); }); break;
-    case oTan: MapBars(x, r, n, [](double v) { return std::tan(v * kDeg); }); break;
-    case oAsin: MapBars(x, r, n, [](double v) { return std::fabs(v * kDeg) > 1 ? 0.0 : std::asin(v * kDeg); }); break;
-    case oAcos: MapBars(x, r, n, [](double v) { return std::fabs(v * kDeg) > 1 ? 0.0 : std::acos(v * kDeg); }); break;
-    case oAtan: MapBars(x, r, n, [](double v) { return std::atan(v * kDeg); }); break;
-    case oAbs: MapBars(x, r, n, [](double v) { return std::fabs(v); }); break;
-    case oSqrt: MapBars(x, r, n, [](double v) { return v < 0 ? 0.0 : std::sqrt(v); }); break;
-    case oLog: MapBars(x, r, n, [](double v) { return v <= 0 ? 0.0 : std::log10(v); }); break;
-    case oExp: MapBars(x, r, n, [](double v) { return std::exp(v); }); break;
-    case oReverse: MapBars(x, r, n, [](double v) { return -v; }); break;
-    case oCeiling: MapBars(x, r, n, [](double v) { return double(GsTrunc32(std::ceil(v))); }); break;
-    case oFloor: MapBars(x, r, n, [](double v) { return double(GsTrunc32(std::floor(v))); }); break;
-    case oIntPart: MapBars(x, r, n, [](double v) { return double(GsTrunc64(v)); }); break;
-    case oNot: MapBars(x, r, n, [](double v) { return v == 0 ? 1.0 : 0.0; }); break;
-    case oSgn: MapBars(x, r, n, [](double v) { return v > 0 ? 1.0 : v == 0 ? 0.0 : -1.0; }); break;
     case oBarsCount:
         for (int i = 0; i < n; ++i)
             r[i] = i + 1;
@@ -101,12 +84,16 @@ bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
                 mark = i;
         }
         break;
-    default: // BARSSINCE: the position of the first such bar, not a distance
+    case oBarsSince: // the position of the first such bar, not a distance
         for (int i = 0, mark = -1; i < n; ++i) {
             r[i] = mark >= 0 ? mark : 0;
             if (mark < 0 && x.At(i) > 0)
                 mark = i;
         }
+        break;
+    default:
+        if (!g.JoinElementwise(TBarFn(m), x, {}, rs, n))
+            ApplyBarFn(TBarFn(m), x, {}, r, 0, n);
         break;
     }
     return true;
@@ -114,16 +101,8 @@ bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
 
 // ---- two-operand family ----------------------------------------------------
 
-enum TTwo { tMax, tMin, tPow, tMod, tCross };
-
-double ModValue(double a, double b)
-{
-    const int64_t x = GsTrunc64(a), y = GsTrunc64(b);
-    // No division by zero; -1 would overflow for the smallest integer.
-    if (y == 0 || y == -1)
-        return 0;
-    return double(x % y);
-}
+// CROSS reads the bar before; MAX, MIN, POW and MOD are TBarFn.
+constexpr int tCross = 100;
 
 bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
 {
@@ -135,16 +114,14 @@ bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
     if (!rs)
         return false;
     double* r = rs->Values.data();
-    switch (m) {
-    case tMax: ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? x : y; }); break;
-    case tMin: ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? y : x; }); break;
-    case tPow: ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
-    case tMod: ApplyBars(a, b, r, n, ModValue); break;
-    default: // CROSS: A passes B upwards
-        for (int i = 0; i < n; ++i)
-            r[i] = i > 0 && a.At(i - 1) < b.At(i - 1) && a.At(i) > b.At(i) ? 1.0 : 0.0;
-        break;
+    if (m != tCross) {
+        if (!g.JoinElementwise(TBarFn(m), a, b, rs, n))
+            ApplyBarFn(TBarFn(m), a, b, r, 0, n);
+        return true;
     }
+    // A passes B upwards
+    for (int i = 0; i < n; ++i)
+        r[i] = i > 0 && a.At(i - 1) < b.At(i - 1) && a.At(i) > b.At(i) ? 1.0 : 0.0;
     return true;
 }
 
@@ -639,12 +616,12 @@ const TBuiltin kBuiltins[] = {
     {"if", DoCondition, cIf},
     {"var", DoStatistic, sVar}, {"varp", DoStatistic, sVarp}, {"std", DoStatistic, sStd},
     {"stdp", DoStatistic, sStdp}, {"devsq", DoStatistic, sDevsq}, {"avedev", DoStatistic, sAvedev},
-    {"max", DoTwoArg, tMax}, {"min", DoTwoArg, tMin}, {"sum", DoPeriodFunction, pSum}, {"pow", DoTwoArg, tPow},
-    {"mod", DoTwoArg, tMod}, {"cross", DoTwoArg, tCross},
-    {"sin", DoOneArg, oSin}, {"abs", DoOneArg, oAbs}, {"cos", DoOneArg, oCos}, {"sqrt", DoOneArg, oSqrt},
-    {"log", DoOneArg, oLog}, {"tan", DoOneArg, oTan}, {"exp", DoOneArg, oExp}, {"reverse", DoOneArg, oReverse},
-    {"acos", DoOneArg, oAcos}, {"sgn", DoOneArg, oSgn}, {"ln", DoOneArg, oLog}, {"not", DoOneArg, oNot},
-    {"atan", DoOneArg, oAtan}, {"asin", DoOneArg, oAsin},
+    {"max", DoTwoArg, int(TBarFn::Max)}, {"min", DoTwoArg, int(TBarFn::Min)}, {"sum", DoPeriodFunction, pSum}, {"pow", DoTwoArg, int(TBarFn::Pow)},
+    {"mod", DoTwoArg, int(TBarFn::Mod)}, {"cross", DoTwoArg, tCross},
+    {"sin", DoOneArg, int(TBarFn::Sin)}, {"abs", DoOneArg, int(TBarFn::Abs)}, {"cos", DoOneArg, int(TBarFn::Cos)}, {"sqrt", DoOneArg, int(TBarFn::Sqrt)},
+    {"log", DoOneArg, int(TBarFn::Log)}, {"tan", DoOneArg, int(TBarFn::Tan)}, {"exp", DoOneArg, int(TBarFn::Exp)}, {"reverse", DoOneArg, int(TBarFn::Reverse)},
+    {"acos", DoOneArg, int(TBarFn::Acos)}, {"sgn", DoOneArg, int(TBarFn::Sgn)}, {"ln", DoOneArg, int(TBarFn::Log)}, {"not", DoOneArg, int(TBarFn::Not)},
+    {"atan", DoOneArg, int(TBarFn::Atan)}, {"asin", DoOneArg, int(TBarFn::Asin)},
     {"ployline", DoDraw, 0}, {"stickline", DoDraw, 0}, {"drawkline", DoDraw, 0}, {"drawicon", DoDraw, 0},
     {"drawtext", DoDraw, 0}, {"partline", DoDraw, 0}, {"colorstick", DoDraw, 0}, {"volstick", DoDraw, 0},
     {"twr", DoDraw, 0}, {"btx", DoDraw, 0},
@@ -654,7 +631,7 @@ const TBuiltin kBuiltins[] = {
     {"llvbars", DoPeriodFunction, pLlvBars}, {"filter", DoPeriodFunction, pFilter},
     {"sumbars", DoPeriodFunction, pSumBars},
     {"range", DoRange, 0},
-    {"ceiling", DoOneArg, oCeiling}, {"floor", DoOneArg, oFloor}, {"intpart", DoOneArg, oIntPart},
+    {"ceiling", DoOneArg, int(TBarFn::Ceiling)}, {"floor", DoOneArg, int(TBarFn::Floor)}, {"intpart", DoOneArg, int(TBarFn::IntPart)},
     {"between", DoCondition, cBetween}, {"last", DoCondition, cLast},
     {"input", DoNamedConstant, kInput},
     {"forecast", DoPeriodFunction, pForecast}, {"slope", DoPeriodFunction, pSlope},

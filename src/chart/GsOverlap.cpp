@@ -55,7 +55,7 @@ void TGS::RunFilterRange(TFilterJob& j, int from, int to)
             r[i] = prev = a * x[i] + (1 - a) * prev;
         break;
     }
-    case K::Op: ApplyOp(j.Op, j.A, j.B, r, from, to); break;
+    case K::Map: ApplyBarFn(j.Fn, j.A, j.B, r, from, to); break;
     }
     j.Prev = prev;
 }
@@ -74,17 +74,17 @@ void TGS::AddFilter(const TFilterJob& job, int bars)
 
 void TGS::EmaSeries(const double* x, Tbian* r, int bars, int n)
 {
-    AddFilter({TFilterJob::TKind::Ema, TOpCode::None, {x, 0}, {}, r, r->Values.data(), double(n), 0, 0}, bars);
+    AddFilter({TFilterJob::TKind::Ema, TBarFn::None, {x, 0}, {}, r, r->Values.data(), double(n), 0, 0}, bars);
 }
 
 void TGS::SmaSeries(const double* x, Tbian* r, int bars, double n, double m)
 {
-    AddFilter({TFilterJob::TKind::Sma, TOpCode::None, {x, 0}, {}, r, r->Values.data(), n, m, 0}, bars);
+    AddFilter({TFilterJob::TKind::Sma, TBarFn::None, {x, 0}, {}, r, r->Values.data(), n, m, 0}, bars);
 }
 
 void TGS::DmaSeries(const double* x, Tbian* r, int bars, double a)
 {
-    AddFilter({TFilterJob::TKind::Dma, TOpCode::None, {x, 0}, {}, r, r->Values.data(), a, 0, 0}, bars);
+    AddFilter({TFilterJob::TKind::Dma, TBarFn::None, {x, 0}, {}, r, r->Values.data(), a, 0, 0}, bars);
 }
 
 bool TGS::Waits(const double* p) const
@@ -97,14 +97,29 @@ bool TGS::Waits(const double* p) const
     return false;
 }
 
-bool TGS::JoinFilters(TOpCode op, const TOperand& a, const TOperand& b, Tbian* r, int bars)
+bool TGS::JoinElementwise(TBarFn fn, const TOperand& a, const TOperand& b, Tbian* r, int bars)
 {
-    if (!DeferFilters || Waiting.empty() || bars != WaitingBars)
+    if (!DeferFilters || bars <= 0)
         return false;
-    if (!Waits(a.P) && !Waits(b.P) && !Waits(r->Values.data()))
+    if (Waiting.empty()) {
+        // Waiting for a filter that follows keeps the work of the bars
+        // that feed it next to the filter's own, in the cache.
+        if (!FilterAhead)
+            return false;
+        WaitingBars = bars;
+    } else if (bars != WaitingBars
+               || (!FilterAhead && !Waits(a.P) && !Waits(b.P) && !Waits(r->Values.data()))) {
         return false;
-    Waiting.push_back({TFilterJob::TKind::Op, op, a, b, r, r->Values.data(), 0, 0, 0});
+    }
+    Waiting.push_back({TFilterJob::TKind::Map, fn, a, b, r, r->Values.data(), 0, 0, 0});
     return true;
+}
+
+bool TGS::IsElementwiseFunction(const QString& name)
+{
+    static const QStringList kNames{"sin", "cos", "tan", "asin", "acos", "atan", "abs", "sqrt", "log", "ln",
+        "exp", "reverse", "ceiling", "floor", "intpart", "not", "sgn", "max", "min", "pow", "mod"};
+    return kNames.contains(name);
 }
 
 namespace {
@@ -191,17 +206,14 @@ void TGS::FlushFilters()
             const int from = range * kRange, to = std::min(bars, from + kRange);
             // The first bars of EMA and SMA have rules of their own.
             const int head = job.Kind == K::Ema ? int(job.N) : 1;
-            if ((job.Kind != K::Ema && job.Kind != K::Sma) || from < head || to - from != kRange) {
+            if ((job.Kind != K::Ema && job.Kind != K::Sma) || from < head || to - from != kRange
+                || count == kMaxFused) {
                 RunFilterRange(job, from, to);
                 continue;
             }
             const bool ema = job.Kind == K::Ema;
             fused[count++] = {job.A.P + from, job.R + from, ema ? 2.0 : job.M, ema ? job.N - 1 : job.N - job.M,
                               ema ? job.N + 1 : job.N, &job.Prev};
-            if (count == kMaxFused) {
-                RunFused(fused, count, kRange);
-                count = 0;
-            }
         }
         if (count > 0)
             RunFused(fused, count, kRange);
@@ -225,8 +237,8 @@ bool TGS::StepTouchesFilters(const TRunStep& st)
                 return true;
         return false;
     };
-    if (st.Kind == K::Operation)
-        return false; // the operation itself joins or runs (BinaryOp)
+    if (st.Kind == K::Operation || (st.Kind == K::Call && st.Elementwise))
+        return false; // the step itself joins or runs (JoinElementwise)
     if (st.Kind != K::Call)
         return st.Kind == K::Operand ? mentions(st.Expr) : true;
     for (size_t k = st.Filter ? 1 : 0; k < st.Args.size(); ++k) {

@@ -6,7 +6,9 @@
 #include "GsOps.h"
 #include "GsSyntax.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -66,6 +68,7 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
         }
         st.Handler = FuncList.FindFunction(st.FuncName);
         st.Filter = st.FuncName == u"ema" || st.FuncName == u"expma" || st.FuncName == u"sma" || st.FuncName == u"dma";
+        st.Elementwise = IsElementwiseFunction(st.FuncName);
         return;
     }
     if (open >= 0 || close >= 0) {
@@ -92,6 +95,11 @@ void TGS::BuildSteps()
     Steps.assign(size_t(Program.size()), TRunStep{});
     for (qsizetype i = 0; i < Program.size(); ++i)
         ParseStep(Steps[size_t(i)], Program[i]);
+    bool filterAhead = false;
+    for (auto st = Steps.rbegin(); st != Steps.rend(); ++st) {
+        filterAhead = filterAhead || (st->Kind == TRunStep::TKind::Call && st->Filter);
+        st->FilterAhead = filterAhead;
+    }
     StepsValid = true;
 }
 
@@ -149,6 +157,7 @@ int TGS::RunAllSteps()
         case K::TechName: TechName = st.Expr; continue;
         default: break;
         }
+        FilterAhead = st.FilterAhead;
         if (!Waiting.empty() && StepTouchesFilters(st))
             FlushFilters();
         if (st.Drawn)
@@ -206,51 +215,51 @@ bool TGS::ValueOperand(const QString& text, TOperand& op)
     return true;
 }
 
-TOpCode OpCodeOf(const QString& op)
+TBarFn OpCodeOf(const QString& op)
 {
     const char16_t o1 = op.isEmpty() ? 0 : op[0].unicode();
     const bool eq = op.size() > 1 && op[1] == u'=';
     switch (o1) {
-    case '+': return TOpCode::Add;
-    case '-': return TOpCode::Sub;
-    case '*': return TOpCode::Mul;
-    case '/': return TOpCode::Div;
-    case '>': return eq ? TOpCode::Ge : TOpCode::Gt;
-    case '<': return eq ? TOpCode::Le : TOpCode::Lt;
-    case '=': return TOpCode::Eq;
-    case '|': return TOpCode::Or;
-    case '&': return TOpCode::And; // also "&&"
-    case '^': return TOpCode::Pow;
-    default: return TOpCode::None;
+    case '+': return TBarFn::Add;
+    case '-': return TBarFn::Sub;
+    case '*': return TBarFn::Mul;
+    case '/': return TBarFn::Div;
+    case '>': return eq ? TBarFn::Ge : TBarFn::Gt;
+    case '<': return eq ? TBarFn::Le : TBarFn::Lt;
+    case '=': return TBarFn::Eq;
+    case '|': return TBarFn::Or;
+    case '&': return TBarFn::And; // also "&&"
+    case '^': return TBarFn::Pow;
+    default: return TBarFn::None;
     }
 }
 
-void ApplyOp(TOpCode op, const TOperand& a0, const TOperand& b0, double* r0, int from, int to)
+namespace {
+
+template <TBarFn F> void Range(const TOperand& a0, const TOperand& b0, double* r, int from, int to)
 {
-    if (to <= from)
-        return;
-    const TOperand a{a0.P ? a0.P + from : nullptr, a0.C}, b{b0.P ? b0.P + from : nullptr, b0.C};
-    double* r = r0 + from;
-    const int n = to - from;
-    switch (op) {
-    case TOpCode::Add: ApplyBars(a, b, r, n, [](double x, double y) { return x + y; }); break;
-    case TOpCode::Sub: ApplyBars(a, b, r, n, [](double x, double y) { return x - y; }); break;
-    case TOpCode::Mul: ApplyBars(a, b, r, n, [](double x, double y) { return x * y; }); break;
-    case TOpCode::Div: ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; }); break;
-    case TOpCode::Ge: ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;
-    case TOpCode::Gt: ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
-    case TOpCode::Le: ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); break;
-    case TOpCode::Lt: ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
-    case TOpCode::Eq: ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
-    case TOpCode::Or:
-        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); });
-        break;
-    case TOpCode::And:
-        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) & GsTrunc64(y)); });
-        break;
-    case TOpCode::Pow: ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
-    case TOpCode::None: break;
+    if constexpr (F != TBarFn::None) {
+        const TOperand a{a0.P ? a0.P + from : nullptr, a0.C}, b{b0.P ? b0.P + from : nullptr, b0.C};
+        ApplyBars(a, b, r + from, to - from, BarValue<F>);
     }
+}
+
+using TRangePtr = void (*)(const TOperand&, const TOperand&, double*, int, int);
+constexpr size_t kBarFns = size_t(TBarFn::Mod) + 1;
+
+// One entry per function of TBarFn, in its order.
+template <size_t... I> constexpr std::array<TRangePtr, kBarFns> RangeTable(std::index_sequence<I...>)
+{
+    return {&Range<TBarFn(I)>...};
+}
+constexpr auto kRangeTable = RangeTable(std::make_index_sequence<kBarFns>());
+
+} // namespace
+
+void ApplyBarFn(TBarFn f, const TOperand& a, const TOperand& b, double* r, int from, int to)
+{
+    if (to > from)
+        kRangeTable[size_t(f)](a, b, r, from, to);
 }
 
 bool TGS::BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op)
@@ -262,11 +271,8 @@ bool TGS::BinaryOp(const QString& name, const QString& left, const QString& righ
     Tbian* rs = ResultSeries(name, n, true);
     if (!rs)
         return false;
-    const TOpCode code = OpCodeOf(op);
-    // An operation on a filter that waits joins it, so that a filter over
-    // its result can overlap the one it reads.
-    if (JoinFilters(code, a, b, rs, n))
-        return true;
-    ApplyOp(code, a, b, rs->Values.data(), 0, n);
+    const TBarFn f = OpCodeOf(op);
+    if (!JoinElementwise(f, a, b, rs, n))
+        ApplyBarFn(f, a, b, rs->Values.data(), 0, n);
     return true;
 }

@@ -35,9 +35,10 @@ struct TOperand {
     double At(int i) const { return P ? P[i] : C; }
 };
 
+
 class TCanvas;
 struct TGsPaint;
-enum class TOpCode : uint8_t;
+enum class TBarFn : uint8_t;
 
 class TGS final {
 public:
@@ -79,6 +80,11 @@ public:
     void EmaSeries(const double* x, Tbian* r, int bars, int n);
     void SmaSeries(const double* x, Tbian* r, int bars, double n, double m);
     void DmaSeries(const double* x, Tbian* r, int bars, double a);
+    // A function of each bar's values alone waits with the filters when it
+    // reads or writes a waiting series, or when a filter follows; false: the
+    // caller computes it now.
+    bool JoinElementwise(TBarFn fn, const TOperand& a, const TOperand& b, Tbian* r, int bars);
+    static bool IsElementwiseFunction(const QString& name);
 
     // Painting helpers
     void SetDisplayFlags(bool showTitle, bool showDateAxis, bool showLeftScale, bool showRightScale);
@@ -181,9 +187,9 @@ private:
     // Filters, and operations on their results, waiting to run together
     // (GsOverlap.cpp).
     struct TFilterJob {
-        enum class TKind : uint8_t { Ema, Sma, Dma, Op };
+        enum class TKind : uint8_t { Ema, Sma, Dma, Map };
         TKind Kind;
-        TOpCode Op;
+        TBarFn Fn; // Map: the bar function
         TOperand A, B; // a filter's input is A
         Tbian* Out;
         double* R;
@@ -195,7 +201,7 @@ private:
     int WaitingBars = 0;
     bool DeferFilters = false;
     void AddFilter(const TFilterJob& job, int bars);
-    bool JoinFilters(TOpCode op, const TOperand& a, const TOperand& b, Tbian* r, int bars);
+    bool FilterAhead = false;
     void FlushFilters();
     static void RunFilterRange(TFilterJob& job, int from, int to);
     bool Waits(const double* p) const;
