@@ -120,8 +120,10 @@ bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
         return true;
     }
     // A passes B upwards
-    for (int i = 0; i < n; ++i)
-        r[i] = i > 0 && a.At(i - 1) < b.At(i - 1) && a.At(i) > b.At(i) ? 1.0 : 0.0;
+    if (n > 0)
+        r[0] = 0;
+    for (int i = 1; i < n; ++i)
+        r[i] = double((a.At(i - 1) < b.At(i - 1)) & (a.At(i) > b.At(i)));
     return true;
 }
 
@@ -274,10 +276,8 @@ void BackSet(const double* x, double* r, int n, int p)
 {
     int next = -1;
     for (int j = n - 1; j >= 0; --j) {
-        if (x[j] == 1)
-            next = j;
-        if (next >= 0 && next - j <= p)
-            r[j] = 1;
+        next = x[j] == 1 ? j : next;
+        r[j] = next >= 0 && next - j <= p ? 1.0 : r[j];
     }
 }
 
@@ -438,13 +438,16 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
     switch (m) {
     case cBarsLastCount:
         for (int i = 0; i < n; ++i)
-            r[i] = run = x[i] != 0 ? run + 1 : 0;
+            r[i] = run = (run + 1) * int(x[i] != 0);
         break;
     case cUpNDay:
     case cDownNDay:
+        // Runs are counted without branches: whether a bar passes is as
+        // random as the data.
         for (int i = 1; i < n; ++i) {
-            run = (m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1]) ? run + 1 : 0;
-            r[i] = run >= nArg ? 1.0 : 0.0;
+            const bool pass = m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1];
+            run = (run + 1) * int(pass);
+            r[i] = double(run >= nArg);
         }
         break;
     case cNDay: {
@@ -470,16 +473,16 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
     }
     case cEvery:
         for (int i = 0; i < n; ++i) {
-            run = x[i] == 1 ? run + 1 : 0;
-            r[i] = i < nArg ? 0.0 : run == nArg ? 1.0 : 0.0;
+            run = (run + 1) * int(x[i] == 1);
+            r[i] = double(i >= nArg && run == nArg);
         }
         break;
     default: // LAST
         if (!(nArg > bArg && bArg > 0))
             break;
         for (int i = 0; i < n; ++i) {
-            run = x[i] == 1 ? run + 1 : 0;
-            r[i] = i < nArg ? 0.0 : run == nArg - bArg ? 1.0 : 0.0;
+            run = (run + 1) * int(x[i] == 1);
+            r[i] = double(i >= nArg && run == nArg - bArg);
         }
         break;
     }

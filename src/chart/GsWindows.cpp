@@ -10,22 +10,25 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// No NaN and no infinity among x[0 .. n - 1]: exponent bits, so that the
-// loop vectorises.
+// No NaN and no infinity among x[0 .. n - 1]. An exponent of all ones
+// carries into the sign bit when one is added below it; 64-bit and, add and
+// or, so that the loop vectorises.
 bool AllFinite(const double* x, int n)
 {
+    constexpr uint64_t kExp = 0x7FF0000000000000ULL, kLow = 0x0010000000000000ULL;
     uint64_t seen = 0;
     for (int i = 0; i < n; ++i) {
         uint64_t bits;
         std::memcpy(&bits, x + i, sizeof bits);
-        seen |= ~bits & 0x7FF0000000000000ULL ? 0 : 1;
+        seen |= (bits & kExp) + kLow;
     }
-    return seen == 0;
+    return (seen >> 63) == 0;
 }
 
-// Finite values: a running sum, taken afresh at the start of every block of
-// len bars, so it never carries the rounding of more than two windows; with
-// mean, each sum is divided by its count of bars.
+// Finite values: a running sum, taken afresh every window or, for windows
+// shorter than 32 bars, every few windows within 32 bars, so it carries the
+// rounding of a few windows at most; with Mean, each sum is divided by its
+// count of bars in the same loop.
 template <bool Mean> void RunningSums(const double* x, int n, int len, double* out)
 {
     double s = 0;
@@ -34,13 +37,14 @@ template <bool Mean> void RunningSums(const double* x, int n, int len, double* o
         out[i] = Mean ? s / (i + 1) : s;
     }
     const double d = len;
-    for (int b = len; b < n; b += len) {
+    const int block = len * std::max(1, 32 / len);
+    for (int b = len; b < n; b += block) {
         double fresh = x[b];
         for (int j = b - len + 1; j < b; ++j)
             fresh += x[j];
         s = fresh;
         out[b] = Mean ? s / d : s;
-        for (int i = b + 1, e = std::min(n, b + len); i < e; ++i) {
+        for (int i = b + 1, e = std::min(n, b + block); i < e; ++i) {
             s = s + (x[i] - x[i - len]);
             out[i] = Mean ? s / d : s;
         }
@@ -67,7 +71,7 @@ template <bool High> void BestValues(const double* x, int n, int len, double sta
         const int base = b - len;
         double t = start;
         for (int a = b - 1; a > base; --a) {
-            if (AtLeast<High>(x[a], t) && Better<High>(x[a], start))
+            if (AtLeast<High>(x[a], t) & Better<High>(x[a], start))
                 t = x[a];
             tail[a - base] = t;
         }
@@ -88,34 +92,42 @@ template <bool High> void BestValues(const double* x, int n, int len, double sta
 }
 
 // Positions: -1 stands for "nothing beat the start", which reports bar 0.
-template <bool High> void BestPositions(const double* x, int n, int len, double start, double* out, int* tail)
+// The best value and its position move together, without branches: where a
+// new best turns up is as random as the data.
+template <bool High> void BestPositions(const double* x, int n, int len, double start, double* out, double* tailV,
+                                        int* tailP)
 {
-    auto value = [&](int p) { return p < 0 ? start : x[p]; };
+    double v = start;
     int p = -1;
     for (int i = 0, e = std::min(n, len); i < e; ++i) {
-        if (Better<High>(x[i], value(p)))
-            p = i;
+        const bool better = Better<High>(x[i], v);
+        v = better ? x[i] : v;
+        p = better ? i : p;
         out[i] = std::max(p, 0);
     }
     for (int b = len; b < n; b += len) {
         const int base = b - len;
-        int t = -1;
+        double t = start;
+        int tp = -1;
         for (int a = b - 1; a > base; --a) {
-            if (AtLeast<High>(x[a], value(t)) && Better<High>(x[a], start))
-                t = a;
-            tail[a - base] = t;
+            const bool take = AtLeast<High>(x[a], t) & Better<High>(x[a], start);
+            t = take ? x[a] : t;
+            tp = take ? a : tp;
+            tailV[a - base] = t;
+            tailP[a - base] = tp;
         }
         const int last = b + len - 1, stop = std::min(n, last);
+        v = start;
         p = -1;
         for (int i = b; i < stop; ++i) {
-            if (Better<High>(x[i], value(p)))
-                p = i;
-            const int tp = tail[i - b + 1];
-            out[i] = std::max(Better<High>(value(p), value(tp)) ? p : tp, 0);
+            const bool better = Better<High>(x[i], v);
+            v = better ? x[i] : v;
+            p = better ? i : p;
+            const int k = i - b + 1;
+            out[i] = std::max(Better<High>(v, tailV[k]) ? p : tailP[k], 0);
         }
         if (last < n) {
-            if (Better<High>(x[last], value(p)))
-                p = last;
+            p = Better<High>(x[last], v) ? last : p;
             out[last] = std::max(p, 0);
         }
     }
@@ -126,97 +138,136 @@ template <bool High> void BestPositions(const double* x, int n, int len, double 
 // the price level.
 void AbsDevShort(const double* x, int n, int w, double* a)
 {
+    // Four sums each, so that the additions do not wait on one another.
     for (int i = w; i < n; ++i) {
         const double k = x[i];
         const double* v = x + i - w + 1;
-        double d = 0;
-        for (int j = 0; j < w; ++j)
-            d += v[j] - k;
-        const double mu = d / w;
-        double s = 0;
-        for (int j = 0; j < w; ++j)
-            s += std::fabs((v[j] - k) - mu);
-        a[i] = s;
+        double d[4] = {0, 0, 0, 0};
+        int j = 0;
+        for (; j + 4 <= w; j += 4)
+            for (int q = 0; q < 4; ++q)
+                d[q] += v[j + q] - k;
+        for (; j < w; ++j)
+            d[0] += v[j] - k;
+        const double mu = ((d[0] + d[1]) + (d[2] + d[3])) / w;
+        double s[4] = {0, 0, 0, 0};
+        j = 0;
+        for (; j + 4 <= w; j += 4)
+            for (int q = 0; q < 4; ++q)
+                s[q] += std::fabs((v[j + q] - k) - mu);
+        for (; j < w; ++j)
+            s[0] += std::fabs((v[j] - k) - mu);
+        a[i] = (s[0] + s[1]) + (s[2] + s[3]);
     }
 }
 
-// Long windows, in chunks of w bars: every window of a chunk holds the
-// chunk's first bar, whose value k the deviations are taken from. The
-// chunk's values are ranked once; a Fenwick tree over the ranks holds the
-// count and the sum of the deviations in the window, so the sum of the
-// absolute deviations splits at the mean in logarithmic time.
+// Long windows, in chunks of w bars: every window of the chunk that starts
+// at bar c holds bar c, whose value k the deviations are taken from (small
+// where the window's spread is small). The chunk's values, the w bars up to
+// c and the w after, are ranked by merging two blocks that are each sorted
+// once; a Fenwick tree over the ranks holds the count and the sum of
+// the deviations in the window, so the sum of the absolute deviations
+// splits at the mean in logarithmic time.
 void AbsDevLong(const double* x, int n, int w, double* a, TGsWork& work)
 {
-    const int span = 2 * w;
-    double* dev = work.Doubles(size_t(3) * size_t(span) + 2);
-    double* sorted = dev + span;
-    double* fsum = sorted + span;
-    int* order = work.Ints(size_t(3) * size_t(span) + 2);
-    int* rank = order + span;
+    const size_t span = size_t(2) * size_t(w) + 1;
+    TGsRanked* older = work.Ranked(span * 2);
+    TGsRanked* newer = older + w;
+    TGsRanked* merged = older + 2 * size_t(w);
+    int top = 1; // the search steps down from the largest power of two <= 2 w
+    while (top * 2 <= int(span))
+        top *= 2;
+    double* fsum = work.Doubles(span + 1 + size_t(2 * top));
+    double* dev = fsum + span + 1; // the deviations in rank order, padded with +inf
+    int* rank = work.Ints(span * 2 + 2); // rank of bar lo + t, from 1; 0: not finite
     int* fcnt = rank + span;
+    auto byValue = [](const TGsRanked& p, const TGsRanked& q) { return p.V < q.V; };
+    auto sortBlock = [&](TGsRanked* out, int from, int to) { // the finite values of bars from .. to - 1
+        int m = 0;
+        for (int j = from; j < to; ++j)
+            if (std::isfinite(x[j]))
+                out[m++] = {x[j], j};
+        std::sort(out, out + m, byValue);
+        return m;
+    };
+    int olderCount = sortBlock(older, 1, std::min(n, w + 1));
     for (int c = w; c < n; c += w) {
-        const int e = std::min(n, c + w), lo = c - w + 1, hi = e - 1;
+        // The newer block reaches the next chunk's first bar: it is that
+        // chunk's older block.
+        const int e = std::min(n, c + w), lo = c - w + 1, end = std::min(n, c + w + 1);
+        const int newerCount = sortBlock(newer, c + 1, end);
         const double k = x[c];
         if (!std::isfinite(k)) { // every window of the chunk holds it
             std::fill(a + c, a + e, kNaN);
+            std::swap(older, newer);
+            olderCount = newerCount;
             continue;
         }
-        int m = 0;
-        for (int j = lo; j <= hi; ++j) {
-            dev[j - lo] = x[j] - k;
-            if (std::isfinite(x[j]))
-                order[m++] = j - lo;
-        }
-        std::sort(order, order + m, [dev](int p, int q) { return dev[p] < dev[q]; });
+        const int m = int(std::merge(older, older + olderCount, newer, newer + newerCount, merged, byValue) - merged);
+        std::fill(rank, rank + (end - lo), 0);
         for (int r = 0; r < m; ++r) {
-            sorted[r] = dev[order[r]];
-            rank[order[r]] = r + 1;
+            rank[merged[r].At - lo] = r + 1;
+            dev[r] = merged[r].V - k;
         }
+        std::fill(dev + m, dev + 2 * top, std::numeric_limits<double>::infinity());
+        // The window of bar c is the older block: its leaves, then the tree
+        // built over them in one pass.
         std::fill(fcnt, fcnt + m + 1, 0);
         std::fill(fsum, fsum + m + 1, 0.0);
+        int bad = 0;
+        double total = 0;
+        for (int j = lo; j <= c; ++j) {
+            if (const int r = rank[j - lo]) {
+                fcnt[r] = 1;
+                total += fsum[r] = x[j] - k;
+            } else {
+                ++bad;
+            }
+        }
+        for (int r = 1; r <= m; ++r)
+            if (const int up = r + (r & -r); up <= m) {
+                fcnt[up] += fcnt[r];
+                fsum[up] += fsum[r];
+            }
         auto add = [&](int j, int sign) {
-            const double d = sign * dev[j - lo];
+            const double d = sign * (x[j] - k);
             for (int r = rank[j - lo]; r <= m; r += r & -r) {
                 fcnt[r] += sign;
                 fsum[r] += d;
             }
+            total += d;
         };
-        int bad = 0;
-        double total = 0;
-        auto enter = [&](int j) {
-            if (!std::isfinite(x[j])) {
-                ++bad;
-                return;
-            }
-            add(j, 1);
-            total += dev[j - lo];
-        };
-        for (int j = lo; j <= c; ++j)
-            enter(j);
         for (int i = c; i < e; ++i) {
             if (i > c) {
-                enter(i);
-                const int out = i - w;
-                if (!std::isfinite(x[out])) {
+                if (rank[i - lo])
+                    add(i, 1);
+                else
+                    ++bad;
+                if (rank[i - w - lo])
+                    add(i - w, -1);
+                else
                     --bad;
-                } else {
-                    add(out, -1);
-                    total -= dev[out - lo];
-                }
             }
             if (bad > 0) {
                 a[i] = kNaN;
                 continue;
             }
             const double mu = total / w;
+            // The number of ranks at or below the mean, without branches:
+            // where a binary search goes is as random as the data.
+            int at = 0;
+            for (int step = top; step > 0; step >>= 1)
+                at += dev[at + step - 1] <= mu ? step : 0;
             int below = 0;
             double sumBelow = 0;
-            for (int r = int(std::upper_bound(sorted, sorted + m, mu) - sorted); r > 0; r -= r & -r) {
+            for (int r = at; r > 0; r -= r & -r) {
                 below += fcnt[r];
                 sumBelow += fsum[r];
             }
             a[i] = (mu * below - sumBelow) + ((total - sumBelow) - mu * (w - below));
         }
+        std::swap(older, newer);
+        olderCount = newerCount;
     }
 }
 
@@ -231,8 +282,9 @@ void GsWindowMeans(const double* x, int n, int len, double* out, TGsWork& work)
     GsWindowSums(x, n, len, out, work);
     for (int i = 0, head = std::min(n, len - 1); i < head; ++i)
         out[i] /= i + 1;
+    const double d = std::max(len, 1);
     for (int i = std::max(len - 1, 0); i < n; ++i)
-        out[i] /= len;
+        out[i] /= d;
 }
 
 void GsWindowSums(const double* x, int n, int len, double* out, TGsWork& work)
@@ -305,8 +357,10 @@ void GsWindowBest(const double* x, int n, int len, double start, bool high, bool
         return;
     len = std::clamp(len, 1, n);
     if (pos) {
-        int* tail = work.Ints(size_t(len));
-        high ? BestPositions<true>(x, n, len, start, out, tail) : BestPositions<false>(x, n, len, start, out, tail);
+        double* tailV = work.Doubles(size_t(len));
+        int* tailP = work.Ints(size_t(len));
+        high ? BestPositions<true>(x, n, len, start, out, tailV, tailP)
+             : BestPositions<false>(x, n, len, start, out, tailV, tailP);
     } else {
         double* tail = work.Doubles(size_t(len));
         high ? BestValues<true>(x, n, len, start, out, tail) : BestValues<false>(x, n, len, start, out, tail);
@@ -354,7 +408,7 @@ void GsWindowAbsDev(const double* x, int n, int w, double* a, TGsWork& work)
 {
     if (w < 1 || n <= w)
         return;
-    constexpr int kShort = 40; // below this, two passes over the window are faster
+    constexpr int kShort = 160; // below this, two passes over the window are faster
     if (w < kShort)
         AbsDevShort(x, n, w, a);
     else

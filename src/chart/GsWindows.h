@@ -11,18 +11,26 @@
 // which keeps rounding that of a sum over the window (no drift over
 // thousands of bars, no cancellation against values long gone), and a NaN
 // or an infinity reaches exactly the windows that hold it, as in the direct
-// sum. Series without either take a running sum begun afresh every block,
-// which keeps the same bound.
+// sum. Series without either take a running sum begun afresh every few
+// windows, which keeps a bound of the same kind.
 //
 // TGsWork is scratch memory kept between runs, so a run allocates nothing
 // once its series have their size.
 
+// A value and its bar, for ranking.
+struct TGsRanked {
+    double V;
+    int At;
+};
+
 struct TGsWork {
     std::vector<double> D, In, Tmp;
     std::vector<int> I;
+    std::vector<TGsRanked> R;
     // The kernels' own scratch.
     double* Doubles(size_t n) { return Grow(D, n); }
     int* Ints(size_t n) { return Grow(I, n); }
+    TGsRanked* Ranked(size_t n) { return Grow(R, n); }
     // The callers': a copy of an input that is also the output, and one
     // series of intermediate values.
     double* Input(size_t n) { return Grow(In, n); }

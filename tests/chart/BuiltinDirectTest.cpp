@@ -243,6 +243,7 @@ struct TCase {
 };
 
 const std::vector<double> kPeriods{1, 2, 3, 5, 13, 40, 41, 42, 100, 333};
+const std::vector<double> kAveDevPeriods{2, 3, 13, 100, 160, 161, 162, 333};
 const std::vector<double> kStatPeriods{2, 3, 5, 13, 40, 41, 42, 100, 333};
 
 std::vector<TCase> Cases()
@@ -262,7 +263,7 @@ std::vector<TCase> Cases()
         {"VAR(%1,%2)", Stat([](LD q, LD, int w) -> LD { return w > 1 ? q / (w - 1) : 0; }), kStatPeriods},
         {"VARP(%1,%2)", Stat([](LD q, LD, int w) -> LD { return q / w; }), kStatPeriods},
         {"DEVSQ(%1,%2)", Stat([](LD q, LD, int) { return q; }), kStatPeriods},
-        {"AVEDEV(%1,%2)", Stat([](LD, LD a, int) { return a; }), kStatPeriods},
+        {"AVEDEV(%1,%2)", Stat([](LD, LD a, int) { return a; }), kAveDevPeriods},
         {"HHV(%1,%2)", [](P x, double n) { return Extreme(x, n, true, false); }, {0, 1, 5, 9, 100, 333}},
         {"LLV(%1,%2)", [](P x, double n) { return Extreme(x, n, false, false); }, {0, 1, 5, 9, 100, 333}},
         {"HHVBARS(%1,%2)", [](P x, double n) { return Extreme(x, n, true, true); }, {0, 1, 5, 100, 333}},
