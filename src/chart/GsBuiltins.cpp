@@ -277,7 +277,9 @@ void BackSet(const double* x, double* r, int n, int p)
     int next = -1;
     for (int j = n - 1; j >= 0; --j) {
         next = x[j] == 1 ? j : next;
-        r[j] = next >= 0 && next - j <= p ? 1.0 : r[j];
+        // no marked bar yet: next - j is negative, far above p unsigned
+        const bool set = unsigned(next - j) <= unsigned(p);
+        r[j] = set ? 1.0 : r[j];
     }
 }
 

@@ -54,46 +54,56 @@ template <bool Mean> void RunningSums(const double* x, int n, int len, double* o
 // Sums of squares below 0 come from rounding only; NaN stays.
 inline double NonNegative(double q) { return 0.0 > q ? 0.0 : q; }
 
+// Selections by bit masks: the compiler branches on a conditional move of
+// doubles, and where a new best turns up is as random as the data.
+inline double Pick(bool c, double a, double b)
+{
+    uint64_t ua, ub;
+    std::memcpy(&ua, &a, sizeof ua);
+    std::memcpy(&ub, &b, sizeof ub);
+    const uint64_t m = uint64_t(0) - uint64_t(c);
+    const uint64_t r = (ua & m) | (ub & ~m);
+    double d;
+    std::memcpy(&d, &r, sizeof d);
+    return d;
+}
+inline int Pick(bool c, int a, int b) { return b ^ ((a ^ b) & -int(c)); }
+
 template <bool High> bool Better(double a, double b) { return High ? a > b : a < b; }
 template <bool High> bool AtLeast(double a, double b) { return High ? a >= b : a <= b; }
 
 template <bool High> void BestValues(const double* x, int n, int len, double start, double* out, double* tail)
 {
+    // x > v ? x : v is the processor's max (min for <), NaN keeping v.
     double v = start;
     for (int i = 0, e = std::min(n, len); i < e; ++i) {
-        if (Better<High>(x[i], v))
-            v = x[i];
+        v = Better<High>(x[i], v) ? x[i] : v;
         out[i] = v;
     }
     for (int b = len; b < n; b += len) {
         // tail[t]: the first best of x[b - len + t] .. x[b - 1]; walking
-        // back, an equal value replaces the later one, so the first wins.
+        // back, an equal value replaces the later one, so the first wins
+        // (which tells only 0 from -0).
         const int base = b - len;
         double t = start;
         for (int a = b - 1; a > base; --a) {
-            if (AtLeast<High>(x[a], t) & Better<High>(x[a], start))
-                t = x[a];
+            t = Better<High>(x[a], t) ? x[a] : t;
+            t = x[a] == t ? x[a] : t;
             tail[a - base] = t;
         }
         const int last = b + len - 1, stop = std::min(n, last);
         v = start;
         for (int i = b; i < stop; ++i) {
-            if (Better<High>(x[i], v))
-                v = x[i];
+            v = Better<High>(x[i], v) ? x[i] : v;
             const double tv = tail[i - b + 1];
             out[i] = Better<High>(v, tv) ? v : tv; // the head wins only when better
         }
-        if (last < n) {
-            if (Better<High>(x[last], v))
-                v = x[last];
-            out[last] = v;
-        }
+        if (last < n)
+            out[last] = Better<High>(x[last], v) ? x[last] : v;
     }
 }
 
 // Positions: -1 stands for "nothing beat the start", which reports bar 0.
-// The best value and its position move together, without branches: where a
-// new best turns up is as random as the data.
 template <bool High> void BestPositions(const double* x, int n, int len, double start, double* out, double* tailV,
                                         int* tailP)
 {
@@ -101,8 +111,8 @@ template <bool High> void BestPositions(const double* x, int n, int len, double 
     int p = -1;
     for (int i = 0, e = std::min(n, len); i < e; ++i) {
         const bool better = Better<High>(x[i], v);
-        v = better ? x[i] : v;
-        p = better ? i : p;
+        v = Pick(better, x[i], v);
+        p = Pick(better, i, p);
         out[i] = std::max(p, 0);
     }
     for (int b = len; b < n; b += len) {
@@ -111,8 +121,8 @@ template <bool High> void BestPositions(const double* x, int n, int len, double 
         int tp = -1;
         for (int a = b - 1; a > base; --a) {
             const bool take = AtLeast<High>(x[a], t) & Better<High>(x[a], start);
-            t = take ? x[a] : t;
-            tp = take ? a : tp;
+            t = Pick(take, x[a], t);
+            tp = Pick(take, a, tp);
             tailV[a - base] = t;
             tailP[a - base] = tp;
         }
@@ -121,15 +131,13 @@ template <bool High> void BestPositions(const double* x, int n, int len, double 
         p = -1;
         for (int i = b; i < stop; ++i) {
             const bool better = Better<High>(x[i], v);
-            v = better ? x[i] : v;
-            p = better ? i : p;
+            v = Pick(better, x[i], v);
+            p = Pick(better, i, p);
             const int k = i - b + 1;
-            out[i] = std::max(Better<High>(v, tailV[k]) ? p : tailP[k], 0);
+            out[i] = std::max(Pick(Better<High>(v, tailV[k]), p, tailP[k]), 0);
         }
-        if (last < n) {
-            p = Better<High>(x[last], v) ? last : p;
-            out[last] = std::max(p, 0);
-        }
+        if (last < n)
+            out[last] = std::max(Pick(Better<High>(x[last], v), last, p), 0);
     }
 }
 
