@@ -7,6 +7,8 @@
 #include "UColor.h"
 #include "gongsi.h"
 
+class TCanvasPainter;
+
 #include <QFont>
 #include <QImage>
 #include <QRect>
@@ -324,6 +326,8 @@ private:
     void PlaceDrawPoint(int X, int Y);
     void CompleteDrawing(int X, int Y);
     void PaintDrawPreview();
+    // The painter of the redraw in progress; null outside one.
+    TCanvasPainter* FPainter = nullptr;
     TGPMenu* FMenu = nullptr;
 
     std::array<std::unique_ptr<TGS>, 12> FOwned;
