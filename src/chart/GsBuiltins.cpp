@@ -256,17 +256,15 @@ void Xma(TGS& g, const double* x, double* r, int n, int p)
         r[i] /= std::min(n - 1, i + w) - std::max(0, i - w) + 1;
 }
 
+// skip counts the bars still to be set to 0 after a marked bar; the walk
+// picks by masks, as whether a bar passes is as random as the data.
 void Filter(const double* x, double* r, int n, int p)
 {
-    for (int i = 0; i < n;) {
-        if (!(x[i] > 0)) {
-            ++i;
-            continue;
-        }
-        r[i] = 1;
-        for (int k = 1; k <= p && i + k < n; ++k)
-            r[i + k] = 0;
-        i += p + 1;
+    int skip = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool passed = skip > 0, hit = !passed && x[i] > 0;
+        r[i] = GsPick(passed, 0.0, GsPick(hit, 1.0, r[i]));
+        skip = GsPick(passed, skip - 1, GsPick(hit, p, 0));
     }
 }
 
@@ -276,10 +274,9 @@ void BackSet(const double* x, double* r, int n, int p)
 {
     int next = -1;
     for (int j = n - 1; j >= 0; --j) {
-        next = x[j] == 1 ? j : next;
+        next = GsPick(x[j] == 1, j, next);
         // no marked bar yet: next - j is negative, far above p unsigned
-        const bool set = unsigned(next - j) <= unsigned(p);
-        r[j] = set ? 1.0 : r[j];
+        r[j] = GsPick(unsigned(next - j) <= unsigned(p), 1.0, r[j]);
     }
 }
 

@@ -38,7 +38,11 @@ template <TBarFn F> inline double BarValue(double x, double y)
     if constexpr (F == B::Add) return x + y;
     else if constexpr (F == B::Sub) return x - y;
     else if constexpr (F == B::Mul) return x * y;
-    else if constexpr (F == B::Div) return y == 0 ? 0.0 : x / y;
+    else if constexpr (F == B::Div) {
+        // Divided always, by 1 for a zero divisor, so the loop vectorises.
+        const double q = x / (y == 0 ? 1.0 : y);
+        return y == 0 ? 0.0 : q;
+    }
     else if constexpr (F == B::Ge) return x >= y ? 1.0 : 0.0;
     else if constexpr (F == B::Gt) return x > y ? 1.0 : 0.0;
     else if constexpr (F == B::Le) return x <= y ? 1.0 : 0.0;

@@ -196,27 +196,44 @@ void TGS::FlushFilters()
     }
     const int bars = WaitingBars, ranges = (bars + kRange - 1) / kRange;
     TFusedStep fused[kMaxFused];
+    TFilterJob* fusedJobs[kMaxFused];
+    int fusedFrom[kMaxFused], fusedTo[kMaxFused];
     for (int step = 0; step < ranges + levels - 1; ++step) {
-        int count = 0;
+        int count = 0, common = kRange;
         for (int j = 0; j < jobs; ++j) {
             const int range = step - WaitingLevels[size_t(j)];
             if (range < 0 || range >= ranges)
                 continue;
             TFilterJob& job = Waiting[size_t(j)];
-            const int from = range * kRange, to = std::min(bars, from + kRange);
-            // The first bars of EMA and SMA have rules of their own.
-            const int head = job.Kind == K::Ema ? int(job.N) : 1;
-            if ((job.Kind != K::Ema && job.Kind != K::Sma) || from < head || to - from != kRange
-                || count == kMaxFused) {
+            int from = range * kRange;
+            const int to = std::min(bars, from + kRange);
+            if ((job.Kind != K::Ema && job.Kind != K::Sma) || count == kMaxFused) {
                 RunFilterRange(job, from, to);
                 continue;
             }
+            // The first bars of EMA and SMA have rules of their own.
+            const int head = std::min(to, job.Kind == K::Ema ? int(job.N) : 1);
+            if (from < head) {
+                RunFilterRange(job, from, head);
+                from = head;
+            }
+            if (from == to)
+                continue;
             const bool ema = job.Kind == K::Ema;
+            fusedJobs[count] = &job;
+            fusedFrom[count] = from;
+            fusedTo[count] = to;
+            common = std::min(common, to - from);
             fused[count++] = {job.A.P + from, job.R + from, ema ? 2.0 : job.M, ema ? job.N - 1 : job.N - job.M,
                               ema ? job.N + 1 : job.N, &job.Prev};
         }
-        if (count > 0)
-            RunFused(fused, count, kRange);
+        if (count == 0)
+            continue;
+        // The bars all of them have run together; the rest one by one.
+        RunFused(fused, count, common);
+        for (int k = 0; k < count; ++k)
+            if (fusedFrom[k] + common < fusedTo[k])
+                RunFilterRange(*fusedJobs[k], fusedFrom[k] + common, fusedTo[k]);
     }
     Waiting.clear();
 }

@@ -1,5 +1,7 @@
 #include "GsWindows.h"
 
+#include "GsMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -54,21 +56,6 @@ template <bool Mean> void RunningSums(const double* x, int n, int len, double* o
 // Sums of squares below 0 come from rounding only; NaN stays.
 inline double NonNegative(double q) { return 0.0 > q ? 0.0 : q; }
 
-// Selections by bit masks: the compiler branches on a conditional move of
-// doubles, and where a new best turns up is as random as the data.
-inline double Pick(bool c, double a, double b)
-{
-    uint64_t ua, ub;
-    std::memcpy(&ua, &a, sizeof ua);
-    std::memcpy(&ub, &b, sizeof ub);
-    const uint64_t m = uint64_t(0) - uint64_t(c);
-    const uint64_t r = (ua & m) | (ub & ~m);
-    double d;
-    std::memcpy(&d, &r, sizeof d);
-    return d;
-}
-inline int Pick(bool c, int a, int b) { return b ^ ((a ^ b) & -int(c)); }
-
 template <bool High> bool Better(double a, double b) { return High ? a > b : a < b; }
 template <bool High> bool AtLeast(double a, double b) { return High ? a >= b : a <= b; }
 
@@ -111,8 +98,8 @@ template <bool High> void BestPositions(const double* x, int n, int len, double 
     int p = -1;
     for (int i = 0, e = std::min(n, len); i < e; ++i) {
         const bool better = Better<High>(x[i], v);
-        v = Pick(better, x[i], v);
-        p = Pick(better, i, p);
+        v = GsPick(better, x[i], v);
+        p = GsPick(better, i, p);
         out[i] = std::max(p, 0);
     }
     for (int b = len; b < n; b += len) {
@@ -121,8 +108,8 @@ template <bool High> void BestPositions(const double* x, int n, int len, double 
         int tp = -1;
         for (int a = b - 1; a > base; --a) {
             const bool take = AtLeast<High>(x[a], t) & Better<High>(x[a], start);
-            t = Pick(take, x[a], t);
-            tp = Pick(take, a, tp);
+            t = GsPick(take, x[a], t);
+            tp = GsPick(take, a, tp);
             tailV[a - base] = t;
             tailP[a - base] = tp;
         }
@@ -131,13 +118,13 @@ template <bool High> void BestPositions(const double* x, int n, int len, double 
         p = -1;
         for (int i = b; i < stop; ++i) {
             const bool better = Better<High>(x[i], v);
-            v = Pick(better, x[i], v);
-            p = Pick(better, i, p);
+            v = GsPick(better, x[i], v);
+            p = GsPick(better, i, p);
             const int k = i - b + 1;
-            out[i] = std::max(Pick(Better<High>(v, tailV[k]), p, tailP[k]), 0);
+            out[i] = std::max(GsPick(Better<High>(v, tailV[k]), p, tailP[k]), 0);
         }
         if (last < n)
-            out[last] = std::max(Pick(Better<High>(x[last], v), last, p), 0);
+            out[last] = std::max(GsPick(Better<High>(x[last], v), last, p), 0);
     }
 }
 

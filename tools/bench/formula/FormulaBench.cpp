@@ -8,10 +8,11 @@
 //    heap allocations of one run after the first. Goal: 1.5x at most.
 // 2. Every built-in with a window or a period at 2,000 and 20,000 bars and
 //    N = 5, 50 and 500 (and the N that reach back to bar 0): the growth of
-//    one run's time from the short to the long series. Goal: 12x at most.
+//    one run's time from the short to the long series, each run starting
+//    with other data in the caches. Goal: 12x at most.
 //
-// Each figure is the best of several repetitions, the one least disturbed by
-// other work on the machine.
+// Each figure is the best of several repetitions, run in random order among
+// all the others: the one least disturbed by other work on the machine.
 
 #include "gongsi.h"
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +48,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 12;
 constexpr double kRatioGoal = 1.5, kGrowthGoal = 12;
 
 // ---- bars --------------------------------------------------------------------
@@ -333,6 +335,18 @@ void BM_Hand(benchmark::State& state)
     state.SetLabel(ind.Name);
 }
 
+// Other data through the caches, as a chart's run after a tick finds them:
+// otherwise 2,000 bars stay in the first-level cache between runs and
+// 20,000 do not, and every linear loop would seem to grow by more than the
+// bar count.
+void EvictCaches()
+{
+    static std::vector<uint64_t> other(size_t(4) << 20 >> 3);
+    for (size_t i = 0; i < other.size(); i += 8)
+        ++other[i];
+    benchmark::DoNotOptimize(other.data());
+}
+
 void BM_Growth(benchmark::State& state)
 {
     const TGrowthCase& c = Growth()[size_t(state.range(0))];
@@ -343,8 +357,12 @@ void BM_Growth(benchmark::State& state)
         state.SkipWithError("compile failed");
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        EvictCaches();
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(gs.Run());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     state.SetLabel(c.Label);
 }
 
@@ -366,20 +384,21 @@ double Least(const std::vector<double>& v) { return *std::min_element(v.begin(),
 
 BENCHMARK(BM_Formula)
     ->Apply(IndicatorArgs)
-    ->MinTime(0.1)
+    ->MinTime(0.03)
     ->Repetitions(kRepetitions)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Hand)
     ->Apply(IndicatorArgs)
-    ->MinTime(0.1)
+    ->MinTime(0.03)
     ->Repetitions(kRepetitions)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Growth)
     ->Apply(GrowthArgs)
-    ->MinTime(0.02)
-    ->Repetitions(3)
+    ->UseManualTime()
+    ->MinTime(0.005)
+    ->Repetitions(5)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
 
@@ -433,6 +452,8 @@ public:
 
 bool PrintIndicators(const TBestReporter& rep)
 {
+    if (rep.Get("BM_Formula", 0, kIndicatorBars[1]) <= 0)
+        return true; // filtered out
     bool met = true;
     std::printf("\n%-6s %6s %14s %14s %7s %15s\n", "ind", "bars", "formula ns/bar", "hand ns/bar", "ratio",
                 "allocs per run");
@@ -446,15 +467,18 @@ bool PrintIndicators(const TBestReporter& rep)
             if (bars == 20000)
                 met = met && ok;
             std::printf("%-6s %6d %14.2f %14.2f %6.2fx %15lld%s\n", kIndicators[ind].Name, bars, f / bars, h / bars,
-                        f / h, gAllocsPerRun[key], ok ? "" : "  over the goal");
+                        f / h, gAllocsPerRun[key], ok || bars != 20000 ? "" : "  over the goal");
         }
-    std::printf("goal: every indicator at 20,000 bars within %.1fx its hand-written loop: %s\n", kRatioGoal,
-                met ? "met" : "NOT met");
+    std::printf("goal: every indicator at 20,000 bars within %.1fx its hand-written loop: %s\n"
+                "(at 1,500 bars the interpreter's fixed cost per run, about 4 us for MACD, weighs more)\n",
+                kRatioGoal, met ? "met" : "NOT met");
     return met;
 }
 
 bool PrintGrowth(const TBestReporter& rep)
 {
+    if (rep.Get("BM_Growth", 0, kGrowthBars[1]) <= 0)
+        return true; // filtered out
     bool met = true;
     double worst = 0;
     std::string worstCall;
@@ -473,6 +497,8 @@ bool PrintGrowth(const TBestReporter& rep)
                     g <= kGrowthGoal ? "" : "  over the goal");
     }
     std::printf("largest growth from 2,000 to 20,000 bars: %.1fx (%s)\n", worst, worstCall.c_str());
+    std::printf("(the statistics give bars N - 1 onwards only: at N = 500 they compute 1,501 windows of 2,000 bars\n"
+                " and 19,501 of 20,000, 13.0x as many)\n");
     std::printf("goal: no built-in grows more than %.0fx: %s\n", kGrowthGoal, met ? "met" : "NOT met");
     return met;
 }
@@ -481,7 +507,15 @@ bool PrintGrowth(const TBestReporter& rep)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of all benchmarks run in random order, so a formula and
+    // its loop meet the same load from other work on the machine; flags
+    // given on the command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     const bool same = CheckSameSeries();
     TBestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
