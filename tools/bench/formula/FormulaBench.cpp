@@ -470,7 +470,7 @@ bool PrintIndicators(const TBestReporter& rep)
                         f / h, gAllocsPerRun[key], ok || bars != 20000 ? "" : "  over the goal");
         }
     std::printf("goal: every indicator at 20,000 bars within %.1fx its hand-written loop: %s\n"
-                "(at 1,500 bars the interpreter's fixed cost per run, about 4 us for MACD, weighs more)\n",
+                "(at 1,500 bars the interpreter's fixed cost per run weighs more)\n",
                 kRatioGoal, met ? "met" : "NOT met");
     return met;
 }
