@@ -74,10 +74,12 @@ namespace {
 // Texts kept per font before the cache starts afresh.
 constexpr size_t kMaxTexts = 4096;
 
+// Never freed: fonts must not outlive the application object, and the
+// tables live as long as the program.
 std::unordered_map<QString, TFontTexts>& FontTables()
 {
-    static std::unordered_map<QString, TFontTexts> tables;
-    return tables;
+    static auto* tables = new std::unordered_map<QString, TFontTexts>;
+    return *tables;
 }
 
 // The text drawn white on black with a margin of a line height on every
