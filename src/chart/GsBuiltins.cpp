@@ -123,7 +123,7 @@ bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
     if (n > 0)
         r[0] = 0;
     for (int i = 1; i < n; ++i)
-        r[i] = double((a.At(i - 1) < b.At(i - 1)) & (a.At(i) > b.At(i)));
+        r[i] = double(int(a.At(i - 1) < b.At(i - 1)) & int(a.At(i) > b.At(i)));
     return true;
 }
 

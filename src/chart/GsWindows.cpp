@@ -107,7 +107,7 @@ template <bool High> void BestPositions(const double* x, int n, int len, double 
         double t = start;
         int tp = -1;
         for (int a = b - 1; a > base; --a) {
-            const bool take = AtLeast<High>(x[a], t) & Better<High>(x[a], start);
+            const bool take = int(AtLeast<High>(x[a], t)) & int(Better<High>(x[a], start));
             t = GsPick(take, x[a], t);
             tp = GsPick(take, a, tp);
             tailV[a - base] = t;
