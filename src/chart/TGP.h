@@ -7,14 +7,14 @@
 #include "UColor.h"
 #include "gongsi.h"
 
-class TCanvasPainter;
-
 #include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+class TCanvasPainter;
 
 #include <algorithm>
 #include <array>

@@ -35,7 +35,6 @@ struct TOperand {
     double At(int i) const { return P ? P[i] : C; }
 };
 
-
 class TCanvas;
 struct TGsPaint;
 enum class TBarFn : uint8_t;
@@ -199,9 +198,9 @@ private:
     std::vector<TFilterJob> Waiting;
     std::vector<int> WaitingLevels;
     int WaitingBars = 0;
-    bool DeferFilters = false;
+    bool DeferFilters = false; // during a run
+    bool FilterAhead = false;  // the step being run has a filter call at or after it
     void AddFilter(const TFilterJob& job, int bars);
-    bool FilterAhead = false;
     void FlushFilters();
     static void RunFilterRange(TFilterJob& job, int from, int to);
     bool Waits(const double* p) const;
