@@ -14,8 +14,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class TCanvasPainter;
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -23,6 +21,8 @@ class TCanvasPainter;
 #include <memory>
 #include <span>
 #include <vector>
+
+class TCanvasPainter;
 
 class QAction;
 class QMenu;
