@@ -90,6 +90,45 @@ template <bool High> void BestValues(const double* x, int n, int len, double sta
     }
 }
 
+// The later of two window bests wins only when better; NaN never wins.
+template <bool High> inline double Later(double older, double newer)
+{
+    const double t = Better<High>(newer, older) ? newer : older;
+    return older != older ? newer : t;
+}
+
+// Short windows by doubling: m[i] holds the best of the 2^k bars up to
+// bar i, from two of the step before; a window of len bars is two such
+// (overlapping) spans. Whole passes over chunks of bars that stay in the
+// first-level cache, which vectorise; each chunk starts len - 1 bars early.
+template <bool High> void BestValuesShort(const double* x, int n, int len, double start, double* out, double* tmp)
+{
+    constexpr int kChunk = 1024;
+    double* a = tmp;
+    double* b = tmp + kChunk + 32;
+    for (int c = 0; c < n; c += kChunk) {
+        const int lo = std::max(0, c - (len - 1)), hi = std::min(n, c + kChunk), m = hi - lo;
+        // bars lo + j; below index span - 1 a span is cut at lo (at bar 0
+        // the cut is the rule), and no output of this chunk reads those
+        const double* cur = x + lo;
+        double* next = a;
+        int span = 1;
+        for (; span * 2 <= len; span *= 2) {
+            std::copy(cur, cur + std::min(span, m), next);
+            for (int j = span; j < m; ++j)
+                next[j] = Later<High>(cur[j - span], cur[j]);
+            cur = next;
+            next = next == a ? b : a;
+        }
+        const int rest = len - span; // the older span starts this much earlier
+        for (int i = c; i < hi; ++i) {
+            const int j = i - lo;
+            const double w = j >= rest ? Later<High>(cur[j - rest], cur[j]) : cur[j];
+            out[i] = Better<High>(w, start) ? w : start;
+        }
+    }
+}
+
 // Positions: -1 stands for "nothing beat the start", which reports bar 0.
 template <bool High> void BestPositions(const double* x, int n, int len, double start, double* out, double* tailV,
                                         int* tailP)
@@ -356,6 +395,9 @@ void GsWindowBest(const double* x, int n, int len, double start, bool high, bool
         int* tailP = work.Ints(size_t(len));
         high ? BestPositions<true>(x, n, len, start, out, tailV, tailP)
              : BestPositions<false>(x, n, len, start, out, tailV, tailP);
+    } else if (len <= 32) {
+        double* tmp = work.Doubles(size_t(2) * (1024 + 32));
+        high ? BestValuesShort<true>(x, n, len, start, out, tmp) : BestValuesShort<false>(x, n, len, start, out, tmp);
     } else {
         double* tail = work.Doubles(size_t(len));
         high ? BestValues<true>(x, n, len, start, out, tail) : BestValues<false>(x, n, len, start, out, tail);

@@ -452,9 +452,7 @@ public:
 
 bool PrintIndicators(const TBestReporter& rep)
 {
-    if (rep.Get("BM_Formula", 0, kIndicatorBars[1]) <= 0)
-        return true; // filtered out
-    bool met = true;
+    bool met = true, any = false;
     std::printf("\n%-6s %6s %14s %14s %7s %15s\n", "ind", "bars", "formula ns/bar", "hand ns/bar", "ratio",
                 "allocs per run");
     for (int ind = 0; ind < kIndicatorCount; ++ind)
@@ -464,11 +462,14 @@ bool PrintIndicators(const TBestReporter& rep)
                 continue;
             const std::string key = std::string(kIndicators[ind].Name) + "/" + std::to_string(bars);
             const bool ok = f / h <= kRatioGoal;
+            any = true;
             if (bars == 20000)
                 met = met && ok;
             std::printf("%-6s %6d %14.2f %14.2f %6.2fx %15lld%s\n", kIndicators[ind].Name, bars, f / bars, h / bars,
                         f / h, gAllocsPerRun[key], ok || bars != 20000 ? "" : "  over the goal");
         }
+    if (!any)
+        return true; // filtered out
     std::printf("goal: every indicator at 20,000 bars within %.1fx its hand-written loop: %s\n"
                 "(at 1,500 bars the interpreter's fixed cost per run weighs more)\n",
                 kRatioGoal, met ? "met" : "NOT met");
