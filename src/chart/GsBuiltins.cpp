@@ -77,18 +77,18 @@ bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
         for (int i = 0; i < n; ++i)
             r[i] = i + 1;
         break;
+    // mark: the bar found, -1 before; picked by masks, as which bars pass
+    // is as random as the data
     case oBarsLast:
         for (int i = 0, mark = -1; i < n; ++i) {
-            r[i] = mark >= 0 ? i - mark : 0;
-            if (x.At(i) > 0)
-                mark = i;
+            r[i] = GsPick(mark >= 0, i - mark, 0);
+            mark = GsPick(x.At(i) > 0, i, mark);
         }
         break;
     case oBarsSince: // the position of the first such bar, not a distance
         for (int i = 0, mark = -1; i < n; ++i) {
-            r[i] = mark >= 0 ? mark : 0;
-            if (mark < 0 && x.At(i) > 0)
-                mark = i;
+            r[i] = std::max(mark, 0);
+            mark = GsPick(mark < 0 && x.At(i) > 0, i, mark);
         }
         break;
     default:

@@ -482,10 +482,30 @@ void GsSumBars(const double* x, int n, double a, double* out, TGsWork& work)
     // the shortest window. A NaN or an infinity ends the run: the direct sum
     // stays NaN or -inf beyond it, and +inf exceeds any finite a there.
     double* P = work.Doubles(size_t(n) + 1);
+    P[0] = 0;
+    // Values of 0 or more (volumes): a window's sum falls as its start
+    // moves later, and rises with its end, so the latest start that still
+    // exceeds only moves forward.
+    bool plain = true;
+    for (int i = 0; i < n; ++i)
+        plain &= x[i] >= 0 && x[i] <= std::numeric_limits<double>::max();
+    if (plain) {
+        for (int i = 0, j = 0; i < n; ++i) {
+            P[i + 1] = P[i] + x[i];
+            const double end = P[i + 1];
+            // Most bars move the start by a step or two: those without a
+            // branch, the rare longer moves in a loop.
+            j += int(j < i) & int(end - P[j + 1] > a); // P[j + 1] exists: j <= i
+            j += int(j < i) & int(end - P[j + 1] > a);
+            while (j < i && end - P[j + 1] > a)
+                ++j;
+            out[i] = end - P[j] > a ? i - j : i;
+        }
+        return;
+    }
     int* stack = work.Ints(size_t(n));
     int top = 0, barrier = -1;
     bool plusInf = false;
-    P[0] = 0;
     for (int i = 0; i < n; ++i) {
         if (!std::isfinite(x[i])) {
             barrier = i;

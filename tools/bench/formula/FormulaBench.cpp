@@ -9,7 +9,7 @@
 // 2. Every built-in with a window or a period at 2,000 and 20,000 bars and
 //    N = 5, 50 and 500 (and the N that reach back to bar 0): the growth of
 //    one run's time from the short to the long series, each run starting
-//    with other data in the caches. Goal: 12x at most.
+//    with other data in the caches, timed in pairs. Goal: 12x at most.
 //
 // Each figure is the best of several repetitions, run in random order among
 // all the others: the one least disturbed by other work on the machine.
@@ -335,49 +335,11 @@ void BM_Hand(benchmark::State& state)
     state.SetLabel(ind.Name);
 }
 
-// Other data through the caches, as a chart's run after a tick finds them:
-// otherwise 2,000 bars stay in the first-level cache between runs and
-// 20,000 do not, and every linear loop would seem to grow by more than the
-// bar count.
-void EvictCaches()
-{
-    static std::vector<uint64_t> other(size_t(4) << 20 >> 3);
-    for (size_t i = 0; i < other.size(); i += 8)
-        ++other[i];
-    benchmark::DoNotOptimize(other.data());
-}
-
-void BM_Growth(benchmark::State& state)
-{
-    const TGrowthCase& c = Growth()[size_t(state.range(0))];
-    const int bars = int(state.range(1));
-    TGS gs;
-    LoadInputs(gs, Bars(bars));
-    if (!gs.Compile(QString::fromStdString("X:" + c.Call))) {
-        state.SkipWithError("compile failed");
-        return;
-    }
-    for (auto _ : state) {
-        EvictCaches();
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(gs.Run());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.SetLabel(c.Label);
-}
-
 void IndicatorArgs(benchmark::internal::Benchmark* b)
 {
     for (int ind = 0; ind < kIndicatorCount; ++ind)
         for (int bars : kIndicatorBars)
             b->Args({ind, bars});
-}
-
-void GrowthArgs(benchmark::internal::Benchmark* b)
-{
-    for (int c = 0; c < int(Growth().size()); ++c)
-        for (int bars : kGrowthBars)
-            b->Args({c, bars});
 }
 
 double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -394,14 +356,6 @@ BENCHMARK(BM_Hand)
     ->Repetitions(kRepetitions)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Growth)
-    ->Apply(GrowthArgs)
-    ->UseManualTime()
-    ->MinTime(0.005)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Least)
-    ->ReportAggregatesOnly(true);
-
 // Both sides must compute the same series, or the ratio means nothing.
 bool CheckSameSeries()
 {
@@ -476,26 +430,57 @@ bool PrintIndicators(const TBestReporter& rep)
     return met;
 }
 
-bool PrintGrowth(const TBestReporter& rep)
+// Other data through the caches, as a chart's run after a tick finds them:
+// otherwise 2,000 bars stay in the first-level cache between runs and
+// 20,000 do not, and every linear loop would seem to grow by more than the
+// bar count.
+void EvictCaches()
 {
-    if (rep.Get("BM_Growth", 0, kGrowthBars[1]) <= 0)
-        return true; // filtered out
+    static std::vector<uint64_t> other(size_t(4) << 20 >> 3);
+    for (size_t i = 0; i < other.size(); i += 8)
+        ++other[i];
+    benchmark::DoNotOptimize(other.data());
+}
+
+double TimeRun(TGS& gs)
+{
+    EvictCaches();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(gs.Run());
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each built-in at both lengths in turn, many times: the best time of each,
+// paired so that both meet the same load from other work.
+bool PrintGrowth()
+{
+    constexpr int kPairs = 40;
     bool met = true;
     double worst = 0;
     std::string worstCall;
-    std::printf("\n%-28s %12s %12s %8s\n", "built-in", "2000 bars us", "20000 bars us", "growth");
-    for (int c = 0; c < int(Growth().size()); ++c) {
-        const double a = rep.Get("BM_Growth", c, kGrowthBars[0]), b = rep.Get("BM_Growth", c, kGrowthBars[1]);
-        if (a <= 0 || b <= 0)
+    std::printf("\n%-28s %12s %13s %8s\n", "built-in", "2000 bars us", "20000 bars us", "growth");
+    for (const TGrowthCase& c : Growth()) {
+        TGS shortRun, longRun;
+        LoadInputs(shortRun, Bars(kGrowthBars[0]));
+        LoadInputs(longRun, Bars(kGrowthBars[1]));
+        const QString formula = QString::fromStdString("X:" + c.Call);
+        if (!shortRun.Compile(formula) || !longRun.Compile(formula)) {
+            std::printf("%-28s does not compile\n", c.Call.c_str());
+            met = false;
             continue;
+        }
+        double a = INFINITY, b = INFINITY;
+        for (int k = 0; k < kPairs; ++k) {
+            a = std::min(a, TimeRun(shortRun));
+            b = std::min(b, TimeRun(longRun));
+        }
         const double g = b / a;
         if (g > worst) {
             worst = g;
-            worstCall = Growth()[size_t(c)].Call;
+            worstCall = c.Call;
         }
         met = met && g <= kGrowthGoal;
-        std::printf("%-28s %12.1f %12.1f %7.1fx%s\n", Growth()[size_t(c)].Call.c_str(), a / 1e3, b / 1e3, g,
-                    g <= kGrowthGoal ? "" : "  over the goal");
+        std::printf("%-28s %12.1f %13.1f %7.1fx%s\n", c.Call.c_str(), a, b, g, g <= kGrowthGoal ? "" : "  over the goal");
     }
     std::printf("largest growth from 2,000 to 20,000 bars: %.1fx (%s)\n", worst, worstCall.c_str());
     std::printf("(the statistics give bars N - 1 onwards only: at N = 500 they compute 1,501 windows of 2,000 bars\n"
@@ -521,7 +506,7 @@ int main(int argc, char** argv)
     TBestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintIndicators(reporter);
-    PrintGrowth(reporter);
+    PrintGrowth();
     std::printf("series equal to the hand-written loops: %s\n", same ? "yes" : "NO");
     benchmark::Shutdown();
     return same ? 0 : 1;
