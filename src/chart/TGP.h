@@ -22,6 +22,8 @@
 #include <span>
 #include <vector>
 
+class TCanvasPainter;
+
 class QAction;
 class QMenu;
 class TAddStr;
@@ -329,6 +331,8 @@ private:
     void PlaceDrawPoint(int X, int Y);
     void CompleteDrawing(int X, int Y);
     void PaintDrawPreview();
+    // The painter of the redraw in progress; null outside one.
+    TCanvasPainter* FPainter = nullptr;
     TGPMenu* FMenu = nullptr;
 
     std::array<std::unique_ptr<TGS>, 12> FOwned;
