@@ -1,6 +1,7 @@
 // Login, account load and a first order against the simulated server, whose
 // two lines are 127.0.0.1 (A) and 127.0.0.2 (B) on the same port.
 #include "AppDMTestUtil.h"
+#include "NetTestUtil.h"
 #include "UStatements.h"
 #include "UClientConfig.h"
 #include "UClientTrading.h"
@@ -39,21 +40,7 @@ public:
     std::vector<TOrderReceiptRec> Receipts;
 };
 
-// Runs the event loop until Done holds or the time is up.
-bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    tick.start(2);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) { return WaitUntil(done, ms); }
 
 class AppDMSessionTest : public AppDMFixture {
 protected:

@@ -2,6 +2,7 @@
 // deals at the prices it streams, books results and times, and keeps the
 // customer's password hash.
 #include "AppDMTestUtil.h"
+#include "NetTestUtil.h"
 #include "ToolsUtils.h"
 #include "UClientTrading.h"
 #include "UCustBills.h"
@@ -35,20 +36,7 @@ public:
     std::vector<TOrderReceiptRec> Items;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    tick.start(2);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) { return WaitUntil(done, ms); }
 
 double Round(double v, int n)
 {
