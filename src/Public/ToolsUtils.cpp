@@ -34,14 +34,15 @@ bool IsBlank(QChar c)
     return c.unicode() <= 32;
 }
 
-// Upper-cases 'a'..'z' only. Done on characters, not on code-page bytes, so a
-// double-byte character whose trail byte falls in 'a'..'z' stays intact.
-QString UpperAscii(QString s)
+// Upper-cases the bytes 'a'..'z' and nothing else. Deliberately byte-wise:
+// a double-byte character whose trail byte lies in 'a'..'z' changes too,
+// because the operator's servers hash the password that way.
+QByteArray UpperAsciiBytes(QByteArray bytes)
 {
-    for (QChar& c : s)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return s;
+    for (char& b : bytes)
+        if (b >= 'a' && b <= 'z')
+            b = char(b - 32);
+    return bytes;
 }
 
 } // namespace
@@ -58,7 +59,7 @@ QString TrimBlanks(const QString& s)
 
 QString PasswordHash16(const QString& password)
 {
-    const QByteArray bytes = EncodeAnsi(UpperAscii(TrimBlanks(password)));
+    const QByteArray bytes = UpperAsciiBytes(EncodeAnsi(TrimBlanks(password)));
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
     return QString::fromLatin1(digest.left(8).toHex());
 }

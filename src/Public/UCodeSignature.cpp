@@ -42,7 +42,7 @@ bool ReadSmallFile(const QString& fileName, QByteArray& bytes)
 
 TBioPtr MemBio(const QByteArray& bytes) { return TBioPtr(BIO_new_mem_buf(bytes.constData(), int(bytes.size()))); }
 
-TX509Ptr LoadCertificate(const QByteArray& bytes)
+TX509Ptr DecodeCertificate(const QByteArray& bytes)
 {
     TBioPtr bio = MemBio(bytes);
     if (!bio)
@@ -96,11 +96,35 @@ bool SignersAreOnly(CMS_ContentInfo* cms, X509* cert)
 TCodeSignature::TCodeSignature(QString certFile, QString fingerprint)
     : FCertFile(std::move(certFile))
 {
-    QString hex = fingerprint.remove(QLatin1Char(':')).trimmed();
-    if (hex.isEmpty())
+    const QString hex = fingerprint.remove(QLatin1Char(':')).trimmed();
+    if (!hex.isEmpty()) {
+        FFingerprint = QByteArray::fromHex(hex.toLatin1());
+        if (FFingerprint.size() != 32 || FFingerprint.toHex() != hex.toLower().toLatin1()) {
+            FCertError = QStringLiteral("malformed certificate fingerprint setting");
+            return;
+        }
+    }
+    LoadCertificate();
+    ERR_clear_error();
+}
+
+void TCodeSignature::LoadCertificate()
+{
+    QByteArray bytes;
+    if (!ReadSmallFile(FCertFile, bytes)) {
+        FCertError = QStringLiteral("certificate file missing or unreadable");
         return;
-    FFingerprint = QByteArray::fromHex(hex.toLatin1());
-    FBadFingerprint = FFingerprint.size() != 32 || FFingerprint.toHex() != hex.toLower().toLatin1();
+    }
+    TX509Ptr cert = DecodeCertificate(bytes);
+    if (!cert) {
+        FCertError = QStringLiteral("certificate does not decode");
+        return;
+    }
+    if (!FFingerprint.isEmpty() && CertificateDigest(cert.get()) != FFingerprint) {
+        FCertError = QStringLiteral("certificate fingerprint differs");
+        return;
+    }
+    FCert = std::shared_ptr<X509>(cert.release(), X509_free);
 }
 
 TCodeSignature TCodeSignature::ForInstallation(const QString& appDir, const QString& certFile, const QString& fingerprint)
@@ -126,16 +150,9 @@ bool TCodeSignature::Verify(const QString& fileName, QString* why) const
 
 bool TCodeSignature::Verify(const QString& fileName, const QString& signatureFileName, QString* why) const
 {
-    if (FBadFingerprint)
-        return Fail(why, QStringLiteral("malformed certificate fingerprint setting"));
-    QByteArray certBytes;
-    if (!ReadSmallFile(FCertFile, certBytes))
-        return Fail(why, QStringLiteral("certificate file missing or unreadable"));
-    TX509Ptr cert = LoadCertificate(certBytes);
-    if (!cert)
-        return Fail(why, QStringLiteral("certificate does not decode"));
-    if (!FFingerprint.isEmpty() && CertificateDigest(cert.get()) != FFingerprint)
-        return Fail(why, QStringLiteral("certificate fingerprint differs"));
+    if (!FCert)
+        return Fail(why, FCertError);
+    X509* cert = FCert.get();
 
     QByteArray sigBytes;
     if (!ReadSmallFile(signatureFileName, sigBytes))
@@ -150,14 +167,14 @@ bool TCodeSignature::Verify(const QString& fileName, const QString& signatureFil
     if (!content)
         return Fail(why, QStringLiteral("file missing or unreadable"));
     TX509StackPtr certs(sk_X509_new_null());
-    if (!certs || !sk_X509_push(certs.get(), cert.get()))
+    if (!certs || !sk_X509_push(certs.get(), cert))
         return Fail(why, QStringLiteral("out of memory"));
     // NOINTERN: the signer is looked up only among the pinned certificate;
     // NO_SIGNER_CERT_VERIFY: pinning replaces chain building.
     const unsigned flags = CMS_BINARY | CMS_NOINTERN | CMS_NO_SIGNER_CERT_VERIFY;
     if (CMS_verify(cms.get(), certs.get(), nullptr, content.get(), nullptr, flags) != 1)
         return Fail(why, QStringLiteral("signature does not verify"));
-    if (!SignersAreOnly(cms.get(), cert.get()))
+    if (!SignersAreOnly(cms.get(), cert))
         return Fail(why, QStringLiteral("signed by another certificate"));
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "GsLoops.h"
 #include "GsMath.h"
+#include "GsOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,8 +59,8 @@ bool SeriesArg(TGS& g, const QString& text, Tbian*& s)
 
 // ---- one-operand family ----------------------------------------------------
 
-enum TOne { oSin, oCos, oTan, oAsin, oAcos, oAtan, oAbs, oSqrt, oLog, oExp, oReverse, oCeiling, oFloor, oIntPart,
-    oNot, oSgn, oBarsCount, oBarsLast, oBarsSince };
+// Members that are no function of one bar's value; the others are TBarFn.
+enum TOne { oBarsCount = 100, oBarsLast, oBarsSince };
 
 bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a)
 {
@@ -71,42 +72,28 @@ bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
     if (!rs)
         return false;
     double* r = rs->Values.data();
-    constexpr double kDeg = std::numbers::pi / 180.0;
-    // Outside a function's domain the result is 0, like a division by zero.
     switch (m) {
-    case oSin: MapBars(x, r, n, [](double v) { return std::sin(v * kDeg); }); break;
-    case oCos: MapBars(x, r, n, [](double v) { return std::cos(v * kDeg); }); break;
-    case oTan: MapBars(x, r, n, [](double v) { return std::tan(v * kDeg); }); break;
-    case oAsin: MapBars(x, r, n, [](double v) { return std::fabs(v * kDeg) > 1 ? 0.0 : std::asin(v * kDeg); }); break;
-    case oAcos: MapBars(x, r, n, [](double v) { return std::fabs(v * kDeg) > 1 ? 0.0 : std::acos(v * kDeg); }); break;
-    case oAtan: MapBars(x, r, n, [](double v) { return std::atan(v * kDeg); }); break;
-    case oAbs: MapBars(x, r, n, [](double v) { return std::fabs(v); }); break;
-    case oSqrt: MapBars(x, r, n, [](double v) { return v < 0 ? 0.0 : std::sqrt(v); }); break;
-    case oLog: MapBars(x, r, n, [](double v) { return v <= 0 ? 0.0 : std::log10(v); }); break;
-    case oExp: MapBars(x, r, n, [](double v) { return std::exp(v); }); break;
-    case oReverse: MapBars(x, r, n, [](double v) { return -v; }); break;
-    case oCeiling: MapBars(x, r, n, [](double v) { return double(GsTrunc32(std::ceil(v))); }); break;
-    case oFloor: MapBars(x, r, n, [](double v) { return double(GsTrunc32(std::floor(v))); }); break;
-    case oIntPart: MapBars(x, r, n, [](double v) { return double(GsTrunc64(v)); }); break;
-    case oNot: MapBars(x, r, n, [](double v) { return v == 0 ? 1.0 : 0.0; }); break;
-    case oSgn: MapBars(x, r, n, [](double v) { return v > 0 ? 1.0 : v == 0 ? 0.0 : -1.0; }); break;
     case oBarsCount:
         for (int i = 0; i < n; ++i)
             r[i] = i + 1;
         break;
+    // mark: the bar found, -1 before; picked by masks, as which bars pass
+    // is as random as the data
     case oBarsLast:
         for (int i = 0, mark = -1; i < n; ++i) {
-            r[i] = mark >= 0 ? i - mark : 0;
-            if (x.At(i) > 0)
-                mark = i;
+            r[i] = GsPick(mark >= 0, i - mark, 0);
+            mark = GsPick(x.At(i) > 0, i, mark);
         }
         break;
-    default: // BARSSINCE: the position of the first such bar, not a distance
+    case oBarsSince: // the position of the first such bar, not a distance
         for (int i = 0, mark = -1; i < n; ++i) {
-            r[i] = mark >= 0 ? mark : 0;
-            if (mark < 0 && x.At(i) > 0)
-                mark = i;
+            r[i] = std::max(mark, 0);
+            mark = GsPick(mark < 0 && x.At(i) > 0, i, mark);
         }
+        break;
+    default:
+        if (!g.JoinElementwise(TBarFn(m), x, {}, rs, n))
+            ApplyBarFn(TBarFn(m), x, {}, r, 0, n);
         break;
     }
     return true;
@@ -114,16 +101,8 @@ bool DoOneArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
 
 // ---- two-operand family ----------------------------------------------------
 
-enum TTwo { tMax, tMin, tPow, tMod, tCross };
-
-double ModValue(double a, double b)
-{
-    const int64_t x = GsTrunc64(a), y = GsTrunc64(b);
-    // No division by zero; -1 would overflow for the smallest integer.
-    if (y == 0 || y == -1)
-        return 0;
-    return double(x % y);
-}
+// CROSS reads the bar before; MAX, MIN, POW and MOD are TBarFn.
+constexpr int tCross = 100;
 
 bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
 {
@@ -135,16 +114,16 @@ bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
     if (!rs)
         return false;
     double* r = rs->Values.data();
-    switch (m) {
-    case tMax: ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? x : y; }); break;
-    case tMin: ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? y : x; }); break;
-    case tPow: ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
-    case tMod: ApplyBars(a, b, r, n, ModValue); break;
-    default: // CROSS: A passes B upwards
-        for (int i = 0; i < n; ++i)
-            r[i] = i > 0 && a.At(i - 1) < b.At(i - 1) && a.At(i) > b.At(i) ? 1.0 : 0.0;
-        break;
+    if (m != tCross) {
+        if (!g.JoinElementwise(TBarFn(m), a, b, rs, n))
+            ApplyBarFn(TBarFn(m), a, b, r, 0, n);
+        return true;
     }
+    // A passes B upwards
+    if (n > 0)
+        r[0] = 0;
+    for (int i = 1; i < n; ++i)
+        r[i] = double(int(a.At(i - 1) < b.At(i - 1)) & int(a.At(i) > b.At(i)));
     return true;
 }
 
@@ -152,17 +131,40 @@ bool DoTwoArg(TGS& g, int m, const QString& name, const QString&, const TArgs& a
 
 enum TStat { sStd, sStdp, sVar, sVarp, sDevsq, sAvedev };
 
-double StatValue(int m, double q, double a, int w)
+// The statistic from the sum of squared deviations q of a window of w bars.
+void StatValues(int m, double* r, int from, int to, int w)
 {
-    const double d = w > 1 ? q / (w - 1) : 0.0;
+    const double d = w > 1 ? w - 1 : 0; // below two bars the sample statistics are 0
     switch (m) {
-    case sStd: return std::sqrt(d);
-    case sStdp: return std::sqrt(q / w);
-    case sVar: return d;
-    case sVarp: return q / w;
-    case sDevsq: return q;
-    default: return a;
+    case sStd:
+        for (int i = from; i < to; ++i)
+            r[i] = d > 0 ? std::sqrt(r[i] / d) : 0.0;
+        break;
+    case sStdp:
+        for (int i = from; i < to; ++i)
+            r[i] = std::sqrt(r[i] / w);
+        break;
+    case sVar:
+        for (int i = from; i < to; ++i)
+            r[i] = d > 0 ? r[i] / d : 0.0;
+        break;
+    case sVarp:
+        for (int i = from; i < to; ++i)
+            r[i] = r[i] / w;
+        break;
+    default: break; // DEVSQ is q itself
     }
+}
+
+// The input of a kernel whose output series is the input itself: every
+// value is read as it was before the call.
+const double* Unaliased(const double* x, const double* r, int n, TGsWork& work)
+{
+    if (x != r || n <= 0)
+        return x;
+    double* copy = work.Input(size_t(n));
+    std::copy(x, x + n, copy);
+    return copy;
 }
 
 bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs& args)
@@ -178,25 +180,15 @@ bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs
     const int cnt = x->Count;
     if (w <= 0 || cnt <= w)
         return true;
-    const double* v = x->Values.data();
     double* r = rs->Values.data();
-    double sum = 0;
-    for (int i = 0; i < cnt; ++i) {
-        sum += v[i];
-        if (i < w)
-            continue;
-        sum -= v[i - w];
-        const double mean = sum / w;
-        double q = 0, a = 0;
-        for (int j = i - w + 1; j <= i; ++j) {
-            const double d = v[j] - mean;
-            q += d * d;
-            a += std::fabs(d);
-        }
-        r[i] = StatValue(m, q, a, w);
-        if (i == w)
-            std::fill(r, r + w, r[w]);
+    const double* v = Unaliased(x->Values.data(), r, cnt, g.Work);
+    if (m == sAvedev) {
+        GsWindowAbsDev(v, cnt, w, r, g.Work);
+    } else {
+        GsWindowDevSq(v, cnt, w, r, g.Work);
+        StatValues(m, r, w, cnt, w);
     }
+    std::fill(r, r + w, r[w]);
     return true;
 }
 
@@ -205,131 +197,74 @@ bool DoStatistic(TGS& g, int m, const QString& name, const QString&, const TArgs
 enum TPer { pMa, pSum, pWma, pForecast, pSlope, pXma, pEma, pDma, pRef, pHhv, pLlv, pHhvBars, pLlvBars, pCount,
     pSumBars, pFilter, pBackSet };
 
-void Ma(const double* x, double* r, int n, int p)
+// WMA over the weighted sums w: the first bars weigh 1 .. i + 1.
+void WeightedMean(double* w, int n, int p)
 {
-    double s = 0;
-    for (int i = 0; i < n; ++i) {
-        s += x[i];
-        if (i >= p)
-            s -= x[i - p];
-        r[i] = i < p - 1 ? s / (i + 1) : s / p;
-    }
+    for (int i = 0, head = std::min(n, p); i < head; ++i)
+        w[i] /= (double(i) + 1) * (double(i) + 2) / 2;
+    const double div = double(p) * (double(p) + 1) / 2;
+    for (int i = p; i < n; ++i)
+        w[i] /= div;
 }
 
-void Wma(const double* x, double* r, int n, int p)
+void Ma(TGS& g, const double* x, double* r, int n, int p) { GsWindowMeans(x, n, p, r, g.Work); }
+
+// 3 WMA - 2 MA, each as those functions compute it.
+void Forecast(TGS& g, const double* x, double* r, int n, int p)
 {
-    double head = 0; // the growing sum of the first bars, added in bar order
-    for (int i = 0; i < n; ++i) {
-        if (i < p) {
-            head += (i + 1) * x[i];
-            r[i] = head / ((double(i) + 1) * (double(i) + 2) / 2);
-            continue;
-        }
-        double s = 0;
-        for (int k = 1; k <= p; ++k)
-            s += k * x[i - p + k];
-        r[i] = s / (double(p) * (double(p) + 1) / 2);
-    }
+    double* a = g.Work.Temp(size_t(n));
+    GsWindowMeans(x, n, p, a, g.Work);
+    GsWeightedSums(x, n, p, r, g.Work);
+    WeightedMean(r, n, p);
+    for (int i = 0; i < n; ++i)
+        r[i] = 3 * r[i] - 2 * a[i];
 }
 
-// 3 WMA - 2 MA, both computed exactly as those functions do, in one pass.
-void Forecast(const double* x, double* r, int n, int p)
+// The sum over j = 0 .. c - 1 of (m - j) squared, exactly.
+double SquaresAround(int64_t m, int64_t c)
 {
-    double s = 0, head = 0;
-    for (int i = 0; i < n; ++i) {
-        s += x[i];
-        if (i >= p)
-            s -= x[i - p];
-        const double a = i < p - 1 ? s / (i + 1) : s / p;
-        double w;
-        if (i < p) {
-            head += (i + 1) * x[i];
-            w = head / ((double(i) + 1) * (double(i) + 2) / 2);
-        } else {
-            double ws = 0;
-            for (int k = 1; k <= p; ++k)
-                ws += k * x[i - p + k];
-            w = ws / (double(p) * (double(p) + 1) / 2);
-        }
-        r[i] = 3 * w - 2 * a;
-    }
+    const int64_t k = c - 1;
+    return double(k * (k + 1) * (2 * k + 1) / 6 - m * k * (k + 1) + c * m * m);
 }
 
-void Slope(const double* x, double* r, int n, int p)
+void Slope(TGS& g, const double* x, double* r, int n, int p)
 {
-    for (int i = 0; i < n; ++i) {
-        double s = 0, q = 0;
-        int64_t m;
-        if (i < p) {
-            m = (i + 2) / 2;
-            for (int j = 0; j <= i; ++j) {
-                s += x[j];
-                q += double(m - j) * double(m - j);
-            }
-        } else {
-            m = (int64_t(p) + 1) / 2;
-            for (int j = 1; j <= p; ++j) {
-                s += x[i - j];
-                q += double(m - j) * double(m - j);
-            }
-        }
-        r[i] = q == 0 ? 0.0 : double(m) * s / q;
+    if (p <= 0) { // no bars in any window
+        std::fill(r, r + n, 0.0);
+        return;
     }
+    double* s = g.Work.Temp(size_t(n));
+    GsWindowSums(x, n, p, s, g.Work);
+    for (int i = 0, head = std::min(n, p); i < head; ++i) {
+        const int64_t m = (i + 2) / 2;
+        const double q = SquaresAround(m, i + 1);
+        r[i] = q == 0 ? 0.0 : double(m) * s[i] / q;
+    }
+    // From bar p on, the p bars before bar i (the sum ending at bar i - 1),
+    // with j counted from 1: the sum over j = 1 .. p of (m - j) squared.
+    const int64_t m = (int64_t(p) + 1) / 2;
+    const double q = SquaresAround(m - 1, p);
+    for (int i = p; i < n; ++i)
+        r[i] = q == 0 ? 0.0 : double(m) * s[i - 1] / q;
 }
 
-void Xma(const double* x, double* r, int n, int p)
+void Xma(TGS& g, const double* x, double* r, int n, int p)
 {
     const int w = p - (p / 2 + 1);
-    for (int i = 0; i < n; ++i) {
-        const int lo = std::max(0, i - w), hi = std::min(n - 1, i + w);
-        double s = 0;
-        for (int j = lo; j <= hi; ++j)
-            s += x[j];
-        r[i] = s / (hi - lo + 1);
-    }
+    GsCentredSums(x, n, w, r, g.Work);
+    for (int i = 0; i < n; ++i)
+        r[i] /= std::min(n - 1, i + w) - std::max(0, i - w) + 1;
 }
 
-// The recurrences keep the previous value in a register: reading it back
-// from r[i - 1] puts a store-to-load round trip on the critical path.
-void Ema(const double* x, double* r, int n, int p)
-{
-    if (n <= 0)
-        return;
-    double prev = r[0] = x[0];
-    int i = 1;
-    for (const int head = std::min(n, p); i < head; ++i)
-        r[i] = prev = (2 * x[i] + (i - 1) * prev) / (i + 1);
-    const double keep = p - 1, div = p + 1;
-    for (; i < n; ++i)
-        r[i] = prev = (2 * x[i] + keep * prev) / div;
-}
-
-template <class Better> void Extreme(const double* x, double* r, int n, int p, double start, bool bars, Better better)
-{
-    for (int i = 0; i < n; ++i) {
-        const int f = bars ? (i > p && p > 0 ? i - p : 0) : std::max(0, i - p);
-        double best = start;
-        int pos = 0;
-        for (int j = f; j <= i; ++j)
-            if (better(x[j], best)) {
-                best = x[j];
-                pos = j;
-            }
-        r[i] = bars ? pos : best;
-    }
-}
-
+// skip counts the bars still to be set to 0 after a marked bar; the walk
+// picks by masks, as whether a bar passes is as random as the data.
 void Filter(const double* x, double* r, int n, int p)
 {
-    for (int i = 0; i < n;) {
-        if (!(x[i] > 0)) {
-            ++i;
-            continue;
-        }
-        r[i] = 1;
-        for (int k = 1; k <= p && i + k < n; ++k)
-            r[i + k] = 0;
-        i += p + 1;
+    int skip = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool passed = skip > 0, hit = !passed && x[i] > 0;
+        r[i] = GsPick(passed, 0.0, GsPick(hit, 1.0, r[i]));
+        skip = GsPick(passed, skip - 1, GsPick(hit, p, 0));
     }
 }
 
@@ -339,25 +274,9 @@ void BackSet(const double* x, double* r, int n, int p)
 {
     int next = -1;
     for (int j = n - 1; j >= 0; --j) {
-        if (x[j] == 1)
-            next = j;
-        if (next >= 0 && next - j <= p)
-            r[j] = 1;
-    }
-}
-
-void SumBars(const double* x, double* r, int n, double a)
-{
-    for (int i = 0; i < n; ++i) {
-        double s = 0;
-        r[i] = i;
-        for (int j = i; j >= 0; --j) {
-            s += x[j];
-            if (s > a) {
-                r[i] = i - j;
-                break;
-            }
-        }
+        next = GsPick(x[j] == 1, j, next);
+        // no marked bar yet: next - j is negative, far above p unsigned
+        r[j] = GsPick(unsigned(next - j) <= unsigned(p), 1.0, r[j]);
     }
 }
 
@@ -375,42 +294,40 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
     if (!rs)
         return false;
     const int n = g.BarCount();
-    const double* x = xs->Values.data();
-    double* r = rs->Values.data();
     const int p = Period(raw);
+    // The filters read bar by bar, so their input may be their output.
+    if (m == pEma) {
+        g.EmaSeries(xs->Values.data(), rs, n, std::max(p, 1));
+        return true;
+    }
+    if (m == pDma) {
+        g.DmaSeries(xs->Values.data(), rs, n, raw);
+        return true;
+    }
+    double* r = rs->Values.data();
+    const double* x = Unaliased(xs->Values.data(), r, n, g.Work);
     const int pos = std::max(p, 0);  // negative shifts and windows: none
     const int pmin = std::max(p, 1); // periods below 1 behave like 1
+    // Windows of HHVBARS and LLVBARS reach back to bar 0 when n <= 0.
+    const int barsLen = p > 0 ? p + 1 : std::max(n, 1);
     switch (m) {
-    case pMa: Ma(x, r, n, pmin); break;
-    case pSum: {
-        double s = 0;
-        for (int i = 0; i < n; ++i) {
-            s += x[i];
-            if (p > 0 && i >= p)
-                s -= x[i - p];
-            r[i] = s;
-        }
+    case pMa: Ma(g, x, r, n, pmin); break;
+    case pSum: GsWindowSums(x, n, p > 0 ? p : std::max(n, 1), r, g.Work); break;
+    case pWma:
+        GsWeightedSums(x, n, pmin, r, g.Work);
+        WeightedMean(r, n, pmin);
         break;
-    }
-    case pWma: Wma(x, r, n, pmin); break;
-    case pForecast: Forecast(x, r, n, pmin); break;
-    case pSlope: Slope(x, r, n, p); break;
-    case pXma: Xma(x, r, n, pmin); break;
-    case pEma: Ema(x, r, n, pmin); break;
-    case pDma: {
-        double prev = n > 0 ? (r[0] = x[0]) : 0;
-        for (int i = 1; i < n; ++i)
-            r[i] = prev = raw * x[i] + (1 - raw) * prev;
-        break;
-    }
+    case pForecast: Forecast(g, x, r, n, pmin); break;
+    case pSlope: Slope(g, x, r, n, p); break;
+    case pXma: Xma(g, x, r, n, pmin); break;
     case pRef:
         for (int i = 0; i < n; ++i)
             r[i] = i < pos ? x[0] : x[i - pos];
         break;
-    case pHhv: Extreme(x, r, n, pos, -1000000.0, false, [](double a, double b) { return a > b; }); break;
-    case pLlv: Extreme(x, r, n, pos, 1000000.0, false, [](double a, double b) { return a < b; }); break;
-    case pHhvBars: Extreme(x, r, n, p, -1000000.0, true, [](double a, double b) { return a > b; }); break;
-    case pLlvBars: Extreme(x, r, n, p, 1000000.0, true, [](double a, double b) { return a < b; }); break;
+    case pHhv: GsWindowBest(x, n, pos + 1, -1000000.0, true, false, r, g.Work); break;
+    case pLlv: GsWindowBest(x, n, pos + 1, 1000000.0, false, false, r, g.Work); break;
+    case pHhvBars: GsWindowBest(x, n, barsLen, -1000000.0, true, true, r, g.Work); break;
+    case pLlvBars: GsWindowBest(x, n, barsLen, 1000000.0, false, true, r, g.Work); break;
     case pCount: {
         int c = 0;
         for (int i = 0; i < n; ++i) {
@@ -421,7 +338,7 @@ bool DoPeriodFunction(TGS& g, int m, const QString& name, const QString&, const 
         }
         break;
     }
-    case pSumBars: SumBars(x, r, n, raw); break;
+    case pSumBars: GsSumBars(x, n, raw, r, g.Work); break;
     case pFilter: Filter(x, r, n, pos); break;
     default: BackSet(x, r, n, pos); break;
     }
@@ -486,7 +403,7 @@ bool DoSma(TGS& g, const QString& name, const TArgs& args)
         return true;
     if (bars <= 0)
         return true;
-    g.SmaSeries(xs, rs, bars, n, m);
+    g.SmaSeries(xs->Values.data(), rs, bars, n, m);
     return true;
 }
 
@@ -520,13 +437,16 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
     switch (m) {
     case cBarsLastCount:
         for (int i = 0; i < n; ++i)
-            r[i] = run = x[i] != 0 ? run + 1 : 0;
+            r[i] = run = (run + 1) * int(x[i] != 0);
         break;
     case cUpNDay:
     case cDownNDay:
+        // Runs are counted without branches: whether a bar passes is as
+        // random as the data.
         for (int i = 1; i < n; ++i) {
-            run = (m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1]) ? run + 1 : 0;
-            r[i] = run >= nArg ? 1.0 : 0.0;
+            const bool pass = m == cUpNDay ? x[i] > x[i - 1] : x[i] < x[i - 1];
+            run = (run + 1) * int(pass);
+            r[i] = double(run >= nArg);
         }
         break;
     case cNDay: {
@@ -552,16 +472,16 @@ bool DoRuns(TGS& g, int m, const QString& name, const TArgs& args)
     }
     case cEvery:
         for (int i = 0; i < n; ++i) {
-            run = x[i] == 1 ? run + 1 : 0;
-            r[i] = i < nArg ? 0.0 : run == nArg ? 1.0 : 0.0;
+            run = (run + 1) * int(x[i] == 1);
+            r[i] = double(i >= nArg && run == nArg);
         }
         break;
     default: // LAST
         if (!(nArg > bArg && bArg > 0))
             break;
         for (int i = 0; i < n; ++i) {
-            run = x[i] == 1 ? run + 1 : 0;
-            r[i] = i < nArg ? 0.0 : run == nArg - bArg ? 1.0 : 0.0;
+            run = (run + 1) * int(x[i] == 1);
+            r[i] = double(i >= nArg && run == nArg - bArg);
         }
         break;
     }
@@ -698,12 +618,12 @@ const TBuiltin kBuiltins[] = {
     {"if", DoCondition, cIf},
     {"var", DoStatistic, sVar}, {"varp", DoStatistic, sVarp}, {"std", DoStatistic, sStd},
     {"stdp", DoStatistic, sStdp}, {"devsq", DoStatistic, sDevsq}, {"avedev", DoStatistic, sAvedev},
-    {"max", DoTwoArg, tMax}, {"min", DoTwoArg, tMin}, {"sum", DoPeriodFunction, pSum}, {"pow", DoTwoArg, tPow},
-    {"mod", DoTwoArg, tMod}, {"cross", DoTwoArg, tCross},
-    {"sin", DoOneArg, oSin}, {"abs", DoOneArg, oAbs}, {"cos", DoOneArg, oCos}, {"sqrt", DoOneArg, oSqrt},
-    {"log", DoOneArg, oLog}, {"tan", DoOneArg, oTan}, {"exp", DoOneArg, oExp}, {"reverse", DoOneArg, oReverse},
-    {"acos", DoOneArg, oAcos}, {"sgn", DoOneArg, oSgn}, {"ln", DoOneArg, oLog}, {"not", DoOneArg, oNot},
-    {"atan", DoOneArg, oAtan}, {"asin", DoOneArg, oAsin},
+    {"max", DoTwoArg, int(TBarFn::Max)}, {"min", DoTwoArg, int(TBarFn::Min)}, {"sum", DoPeriodFunction, pSum}, {"pow", DoTwoArg, int(TBarFn::Pow)},
+    {"mod", DoTwoArg, int(TBarFn::Mod)}, {"cross", DoTwoArg, tCross},
+    {"sin", DoOneArg, int(TBarFn::Sin)}, {"abs", DoOneArg, int(TBarFn::Abs)}, {"cos", DoOneArg, int(TBarFn::Cos)}, {"sqrt", DoOneArg, int(TBarFn::Sqrt)},
+    {"log", DoOneArg, int(TBarFn::Log)}, {"tan", DoOneArg, int(TBarFn::Tan)}, {"exp", DoOneArg, int(TBarFn::Exp)}, {"reverse", DoOneArg, int(TBarFn::Reverse)},
+    {"acos", DoOneArg, int(TBarFn::Acos)}, {"sgn", DoOneArg, int(TBarFn::Sgn)}, {"ln", DoOneArg, int(TBarFn::Log)}, {"not", DoOneArg, int(TBarFn::Not)},
+    {"atan", DoOneArg, int(TBarFn::Atan)}, {"asin", DoOneArg, int(TBarFn::Asin)},
     {"ployline", DoDraw, 0}, {"stickline", DoDraw, 0}, {"drawkline", DoDraw, 0}, {"drawicon", DoDraw, 0},
     {"drawtext", DoDraw, 0}, {"partline", DoDraw, 0}, {"colorstick", DoDraw, 0}, {"volstick", DoDraw, 0},
     {"twr", DoDraw, 0}, {"btx", DoDraw, 0},
@@ -713,7 +633,7 @@ const TBuiltin kBuiltins[] = {
     {"llvbars", DoPeriodFunction, pLlvBars}, {"filter", DoPeriodFunction, pFilter},
     {"sumbars", DoPeriodFunction, pSumBars},
     {"range", DoRange, 0},
-    {"ceiling", DoOneArg, oCeiling}, {"floor", DoOneArg, oFloor}, {"intpart", DoOneArg, oIntPart},
+    {"ceiling", DoOneArg, int(TBarFn::Ceiling)}, {"floor", DoOneArg, int(TBarFn::Floor)}, {"intpart", DoOneArg, int(TBarFn::IntPart)},
     {"between", DoCondition, cBetween}, {"last", DoCondition, cLast},
     {"input", DoNamedConstant, kInput},
     {"forecast", DoPeriodFunction, pForecast}, {"slope", DoPeriodFunction, pSlope},

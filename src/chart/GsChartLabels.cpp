@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -18,6 +19,39 @@ constexpr TColor kBlueBox = 0xFF0000;
 bool UsesCandles(const TGS& gs) { return gs.DrawK == 1 || (gs.DrawK == -1 && gs.IsPriceWindow); }
 
 bool HoldsBar(const Tbian* s, int64_t j) { return s && j >= 0 && j < s->Count; }
+
+// The text of a date-axis label: it depends on the period and the bar's
+// date and time alone, so a label is formatted once and kept while it is
+// shown (the chart paints on the GUI thread only).
+QString AxisLabel(uint8_t period, int d, int t, bool hasTime)
+{
+    struct TKey {
+        uint8_t Period;
+        int D, T;
+        bool operator==(const TKey&) const = default;
+    };
+    struct THash {
+        size_t operator()(const TKey& k) const
+        {
+            return std::hash<uint64_t>()((uint64_t(uint32_t(k.D)) << 32) ^ uint32_t(k.T) ^ (uint64_t(k.Period) << 56));
+        }
+    };
+    static std::unordered_map<TKey, QString, THash> labels;
+    const bool daily = period == 7 || period == 8 || period == 9;
+    const TKey key{period, d, daily || !hasTime ? -1 : t};
+    if (auto it = labels.find(key); it != labels.end())
+        return it->second;
+    if (labels.size() >= 4096)
+        labels.clear();
+    QString text;
+    if (period == 7 || period == 8)
+        text = QString::asprintf("%d.%.2d.%.2d", d / 10000, (d % 10000) / 100, d % 100);
+    else if (period == 9)
+        text = QString::asprintf("%d.%.2d", d / 10000, (d % 10000) / 100);
+    else if (hasTime)
+        text = QString::asprintf("%.2d:%.2d", t / 100, t % 100);
+    return labels[key] = text;
+}
 
 } // namespace
 
@@ -149,16 +183,9 @@ void TGS::PaintDateAxis(TGsPaint& g)
         c.LineTo(xm, base + (labelled ? 5 : 3));
         if (!labelled)
             continue;
-        QString text;
         const int d = HoldsBar(date, i) ? GsTrunc32(date->Values[size_t(i)]) : 0;
-        if (Period == 7 || Period == 8)
-            text = QString::asprintf("%d.%.2d.%.2d", d / 10000, (d % 10000) / 100, d % 100);
-        else if (Period == 9)
-            text = QString::asprintf("%d.%.2d", d / 10000, (d % 10000) / 100);
-        else if (HoldsBar(time, i)) {
-            const int t = GsTrunc32(time->Values[size_t(i)]);
-            text = QString::asprintf("%.2d:%.2d", t / 100, t % 100);
-        }
+        const bool hasTime = HoldsBar(time, i);
+        const QString text = AxisLabel(Period, d, hasTime ? GsTrunc32(time->Values[size_t(i)]) : 0, hasTime);
         if (!text.isEmpty())
             c.TextOut(xm - 2, base + 6, text);
     }

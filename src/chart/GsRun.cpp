@@ -3,9 +3,12 @@
 
 #include "GsLoops.h"
 #include "GsMath.h"
+#include "GsOps.h"
 #include "GsSyntax.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -64,6 +67,8 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
                 break;
         }
         st.Handler = FuncList.FindFunction(st.FuncName);
+        st.Filter = st.FuncName == u"ema" || st.FuncName == u"expma" || st.FuncName == u"sma" || st.FuncName == u"dma";
+        st.Elementwise = IsElementwiseFunction(st.FuncName);
         return;
     }
     if (open >= 0 || close >= 0) {
@@ -90,6 +95,11 @@ void TGS::BuildSteps()
     Steps.assign(size_t(Program.size()), TRunStep{});
     for (qsizetype i = 0; i < Program.size(); ++i)
         ParseStep(Steps[size_t(i)], Program[i]);
+    bool filterAhead = false;
+    for (auto st = Steps.rbegin(); st != Steps.rend(); ++st) {
+        filterAhead = filterAhead || (st->Kind == TRunStep::TKind::Call && st->Filter);
+        st->FilterAhead = filterAhead;
+    }
     StepsValid = true;
 }
 
@@ -119,10 +129,10 @@ int TGS::Run()
 
 int TGS::RunSteps()
 {
-    DeferSma = true;
+    DeferFilters = true;
     const int stop = RunAllSteps();
-    FlushSma();
-    DeferSma = false;
+    FlushFilters();
+    DeferFilters = false;
     return stop;
 }
 
@@ -147,8 +157,9 @@ int TGS::RunAllSteps()
         case K::TechName: TechName = st.Expr; continue;
         default: break;
         }
-        if (HasPendingSma && StepTouchesPendingSma(st))
-            FlushSma();
+        FilterAhead = st.FilterAhead;
+        if (!Waiting.empty() && StepTouchesFilters(st))
+            FlushFilters();
         if (st.Drawn)
             Outputs.append(StepLine(st, st.Name, colour));
         if ((st.Kind == K::Call || st.Kind == K::Operation) && st.Name.isEmpty()) {
@@ -204,6 +215,53 @@ bool TGS::ValueOperand(const QString& text, TOperand& op)
     return true;
 }
 
+TBarFn OpCodeOf(const QString& op)
+{
+    const char16_t o1 = op.isEmpty() ? 0 : op[0].unicode();
+    const bool eq = op.size() > 1 && op[1] == u'=';
+    switch (o1) {
+    case '+': return TBarFn::Add;
+    case '-': return TBarFn::Sub;
+    case '*': return TBarFn::Mul;
+    case '/': return TBarFn::Div;
+    case '>': return eq ? TBarFn::Ge : TBarFn::Gt;
+    case '<': return eq ? TBarFn::Le : TBarFn::Lt;
+    case '=': return TBarFn::Eq;
+    case '|': return TBarFn::Or;
+    case '&': return TBarFn::And; // also "&&"
+    case '^': return TBarFn::Pow;
+    default: return TBarFn::None;
+    }
+}
+
+namespace {
+
+template <TBarFn F> void Range(const TOperand& a0, const TOperand& b0, double* r, int from, int to)
+{
+    if constexpr (F != TBarFn::None) {
+        const TOperand a{a0.P ? a0.P + from : nullptr, a0.C}, b{b0.P ? b0.P + from : nullptr, b0.C};
+        ApplyBars(a, b, r + from, to - from, BarValue<F>);
+    }
+}
+
+using TRangePtr = void (*)(const TOperand&, const TOperand&, double*, int, int);
+constexpr size_t kBarFns = size_t(TBarFn::Mod) + 1;
+
+// One entry per function of TBarFn, in its order.
+template <size_t... I> constexpr std::array<TRangePtr, kBarFns> RangeTable(std::index_sequence<I...>)
+{
+    return {&Range<TBarFn(I)>...};
+}
+constexpr auto kRangeTable = RangeTable(std::make_index_sequence<kBarFns>());
+
+} // namespace
+
+void ApplyBarFn(TBarFn f, const TOperand& a, const TOperand& b, double* r, int from, int to)
+{
+    if (to > from)
+        kRangeTable[size_t(f)](a, b, r, from, to);
+}
+
 bool TGS::BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op)
 {
     TOperand a, b;
@@ -213,35 +271,8 @@ bool TGS::BinaryOp(const QString& name, const QString& left, const QString& righ
     Tbian* rs = ResultSeries(name, n, true);
     if (!rs)
         return false;
-    double* r = rs->Values.data();
-    // ORDER OPS: every operator of the language; "^" has no rule of its own
-    // in the language, here it is the power, like POW.
-    const char16_t o1 = op.isEmpty() ? 0 : op[0].unicode();
-    const char16_t o2 = op.size() > 1 ? op[1].unicode() : 0;
-    switch (o1) {
-    case '+': ApplyBars(a, b, r, n, [](double x, double y) { return x + y; }); break;
-    case '-': ApplyBars(a, b, r, n, [](double x, double y) { return x - y; }); break;
-    case '*': ApplyBars(a, b, r, n, [](double x, double y) { return x * y; }); break;
-    case '/': ApplyBars(a, b, r, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; }); break;
-    case '>':
-        if (o2 == '=')
-            ApplyBars(a, b, r, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
-        else
-            ApplyBars(a, b, r, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
-        break;
-    case '<':
-        if (o2 == '=')
-            ApplyBars(a, b, r, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
-        else
-            ApplyBars(a, b, r, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
-        break;
-    case '=': ApplyBars(a, b, r, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
-    case '|': ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) | GsTrunc64(y)); }); break;
-    case '&': // also "&&"
-        ApplyBars(a, b, r, n, [](double x, double y) { return double(GsTrunc64(x) & GsTrunc64(y)); });
-        break;
-    case '^': ApplyBars(a, b, r, n, [](double x, double y) { return std::pow(x, y); }); break;
-    default: break;
-    }
+    const TBarFn f = OpCodeOf(op);
+    if (!JoinElementwise(f, a, b, rs, n))
+        ApplyBarFn(f, a, b, rs->Values.data(), 0, n);
     return true;
 }

@@ -3,6 +3,7 @@
 // indicator list. Rendering is in TGPPaint.cpp.
 #include "TGP.h"
 
+#include "TChartErrorReporter.h"
 #include "THintWin.h"
 #include "TGPMenu.h"
 #include "TfrmChartObjs.h"
@@ -92,6 +93,8 @@ TGP::TGP(QWidget* parent) : QWidget(parent)
     FFlags[0].IsCurrent = true;
     Windows[size_t(FTechWindows - 1)]->ShowDateAxis = true;
     ForAllWindows([](TGS& w) { w.PrevClose = kNoPrice; });
+    FErrors = new TChartErrorReporter(this);
+    ForAllWindows([this](TGS& w) { FErrors->Attach(w); });
     InitInteraction(); // mouse tracking and the popup menu's items
 }
 
@@ -122,8 +125,23 @@ void TGP::ForAllWindows(const std::function<void(TGS&)>& f)
 
 void TGP::RunShownWindows(int from, int to)
 {
-    for (int i = std::max(from, 0); i < std::min(to, kKWindows); ++i)
-        Windows[size_t(i)]->Run();
+    for (int i = std::max(from, 0); i < std::min(to, kKWindows); ++i) {
+        TGS& w = *Windows[size_t(i)];
+        const int stop = w.Run();
+        // A call that fails leaves its text and stops the run without
+        // showing it; a failed operation has shown its own text.
+        if (stop >= 0 && stop < w.Program.size())
+            FErrors->Report(w, w.LastError);
+    }
+}
+
+void TGP::CompileWindow(TGS& window, const QString& label, const QString& text)
+{
+    FErrors->SetLabel(window, label);
+    window.Compile(text);
+    // The compile clears LastError first; a text now is the compile's error
+    // or that of a call its first run stopped at.
+    FErrors->Report(window, window.LastError);
 }
 
 // ---- layout ----------------------------------------------------------------
@@ -370,13 +388,17 @@ void TGP::AddIndicator(const QString& Name, bool Rebuild)
 void TGP::RebuildIndicators()
 {
     std::vector<const TIndicator*> own;
-    QStringList overlay;
+    QStringList overlay, overlayNames;
     for (const QString& name : std::as_const(IndicatorNames)) {
         const TIndicator* ind = FLibrary ? FLibrary->FindByName(name) : nullptr;
         if (!ind)
             continue;
-        if (ind->MainWin)
-            overlay.append(ind->GetText());
+        // The program form: the group, window and remark lines are the
+        // library's, and a group such as Trend(A) would read as a call.
+        if (ind->MainWin) {
+            overlay.append(ind->GetProgramText());
+            overlayNames.append(ind->SName);
+        }
         // Only nine windows exist below the price window: a longer list
         // shows its first nine indicators.
         else if (int(own.size()) < kMaxIndicatorWindows)
@@ -388,11 +410,11 @@ void TGP::RebuildIndicators()
         // A formula that does not compile leaves an empty window, not the
         // indicator that was shown there before.
         w.ResetProgram();
-        w.Compile(own[i]->GetText());
+        CompileWindow(w, own[i]->SName, own[i]->GetProgramText());
     }
     Windows[0]->ResetProgram();
     if (!overlay.isEmpty())
-        Windows[0]->Compile(overlay.join(QStringLiteral("\r\n")));
+        CompileWindow(*Windows[0], overlayNames.join(QStringLiteral(", ")), overlay.join(QStringLiteral("\r\n")));
     if (isVisible())
         Redraw();
 }

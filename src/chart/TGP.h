@@ -22,10 +22,13 @@
 #include <span>
 #include <vector>
 
+class TCanvasPainter;
+
 class QAction;
 class QMenu;
 class TAddStr;
 class TCanvas;
+class TChartErrorReporter;
 class TGPMenu;
 class TIndicators;
 class THintWin;
@@ -179,6 +182,8 @@ public:
     TColor Color() const { return FColor; }
     void SetColor(TColor v);
     TIndicators* Library() const { return FLibrary; }
+    // Shows the windows' formula errors to the user.
+    TChartErrorReporter* ErrorReporter() const { return FErrors; }
 
     TGPWindowFlags& Flags(const TGS* window);
     THintWin* InfoWindow() const { return FHintWin; }
@@ -288,6 +293,8 @@ private:
     // Model (TGP.cpp)
     void ForAllWindows(const std::function<void(TGS&)>& f);
     void RunShownWindows(int from, int to);
+    // Compiles text into the window; an error goes to the user once.
+    void CompileWindow(TGS& window, const QString& label, const QString& text);
     void MakeLayout();
     void ApplyShortfall(int A);
     int AvailableHeight() const;
@@ -324,6 +331,8 @@ private:
     void PlaceDrawPoint(int X, int Y);
     void CompleteDrawing(int X, int Y);
     void PaintDrawPreview();
+    // The painter of the redraw in progress; null outside one.
+    TCanvasPainter* FPainter = nullptr;
     TGPMenu* FMenu = nullptr;
 
     std::array<std::unique_ptr<TGS>, 12> FOwned;
@@ -345,6 +354,7 @@ private:
     TWeiStyle FWeiStyle = TWeiStyle::wsNone;
     TIndicators* FLibrary = nullptr;
     THintWin* FHintWin = nullptr;
+    TChartErrorReporter* FErrors = nullptr;
     QMenu* FPopupMenu = nullptr;
     QImage FBitmap;
     bool FBufferFresh = false;

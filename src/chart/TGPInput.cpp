@@ -420,7 +420,7 @@ void TGP::PaintDrawPreview()
 {
     if (!DrawingInProgress || DrawCount == 0 || !HotWindow)
         return;
-    TCanvas c(FBitmap);
+    TCanvas c(FBitmap, FPainter);
     c.SetFont(font().family(), font().pointSize() > 0 ? font().pointSize() : 9);
     c.PenColor = DrawColor;
     c.PenWidth = DrawPenWidth;

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -59,11 +60,12 @@ void DoubleRule(TCanvas& c, int y, int w)
 
 // Rounded rectangle with 5 x 5 corners over (l, t, r, b), right and bottom
 // edges excluded; no brush when fill is null.
-void RoundRect(QImage& img, int l, int t, int r, int b, TColor pen, const TColor* fill)
+void RoundRect(TCanvas& c, int l, int t, int r, int b, TColor pen, const TColor* fill)
 {
     if (r - l < 2 || b - t < 2)
         return;
-    QPainter p(&img);
+    QPainter& p = c.Painter();
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(ToQColor(pen));
     p.setBrush(fill ? QBrush(ToQColor(*fill)) : QBrush(Qt::NoBrush));
     p.drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), 2.5, 2.5);
@@ -172,6 +174,10 @@ bool TGP::Render()
     if (FBitmap.size() != size())
         FBitmap = QImage(size(), QImage::Format_RGB32);
     FBitmap.bits(); // detach now: the part views below write into this buffer
+    // One painter for every part of this redraw, ended before the copy.
+    TCanvasPainter painter(FBitmap);
+    FPainter = &painter;
+    const auto done = qScopeGuard([this] { FPainter = nullptr; });
     if (FsPriceHeight == 0)
         MakeLayout();
 
@@ -242,7 +248,7 @@ void TGP::PaintWindows(int W)
         QImage view = View(FBitmap, 0, y, W, h);
         if (!view.isNull()) {
             PaintBackground(view, false);
-            TCanvas c(view);
+            TCanvas c(view, FPainter, QPoint(0, y));
             ApplyFont(c, font());
             c.PenColor = FColor;
             c.SetBrushColor(FColor);
@@ -268,7 +274,7 @@ void TGP::PaintTabBar(int W)
     QImage view = View(FBitmap, 0, height() - TabHeight, W, TabHeight);
     if (view.isNull())
         return;
-    TCanvas c(view);
+    TCanvas c(view, FPainter, QPoint(0, height() - TabHeight));
     ApplyFont(c, font());
     c.PenColor = FLineColor;
     c.PenStyle = TPenStyle::Solid;
@@ -310,7 +316,7 @@ void TGP::PaintBoard(int W)
     if (view.isNull())
         return;
     PaintBackground(view, false);
-    TCanvas c(view);
+    TCanvas c(view, FPainter, QPoint(W, 0));
     ApplyFont(c, FBoardFont);
     const int boardPoints = c.FontSize();
     c.PenColor = FLineColor;
@@ -368,10 +374,10 @@ int TGP::PaintBoardBox(TCanvas& c, int y, int h, const QString& label, double va
     c.FontColor = kGray;
     c.TextOut(1, y + 1, label);
     const int l = c.TextWidth(label) + 3, t = y - 2, r = BW - 3, b = y + h + 2;
-    RoundRect(c.Image(), l, t, r, b, kBoxPen, &kBoxFill);
+    RoundRect(c, l, t, r, b, kBoxPen, &kBoxFill);
     const QPoint mouse = mapFromGlobal(QCursor::pos()) - QPoint(W, 0);
     if (QRect(l, t, r - l, b - t).contains(mouse))
-        RoundRect(c.Image(), l + 1, t + 1, r - 1, b - 1, kBoxHover, nullptr);
+        RoundRect(c, l + 1, t + 1, r - 1, b - 1, kBoxHover, nullptr);
     c.PenColor = FLineColor;
     c.SetBrushColor(FColor);
     const QString text = Fmt(value);
@@ -537,7 +543,7 @@ void TGP::PaintTracking(TCanvas& c, int top)
         if (view.isNull())
             return;
         PaintBackground(view, true);
-        TCanvas vc(view);
+        TCanvas vc(view, c.SharedPainter(), c.Origin() + QPoint(0, y));
         ApplyFont(vc, font());
         vc.PenColor = FColor;
         vc.SetBrushColor(FColor);

@@ -19,6 +19,9 @@ struct TRunStep {
 
     QString FuncName;
     const TFuncHandler* Handler = nullptr;
+    bool Filter = false;      // EMA, EXPMA, SMA, DMA: may wait to run with others
+    bool Elementwise = false; // a function of each bar's values alone: may wait too
+    bool FilterAhead = false; // a filter call follows, here or later
     TFuncArgs Args;
 
     QString Left, Right, Op;

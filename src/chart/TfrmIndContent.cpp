@@ -1,6 +1,7 @@
 #include "TfrmIndContent.h"
 
 #include "ToolsUtils.h"
+#include "UIndicators.h"
 #include "gongsi.h"
 
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ bool TfrmIndContent::Execute(const QString& Caption, QString& Text)
     return true;
 }
 
-bool TfrmIndContent::CompilesOnSample(const QString& Text)
+bool TfrmIndContent::CompilesOnSample(const QString& Text, QString* Error)
 {
     static const double kClose[] = {0.191, 0.382, 0.5, 0.618, 0.809, 1.0};
     static const double kDate[] = {20120101, 20120101, 20120102, 20120103, 20120104, 20120105};
@@ -56,11 +57,17 @@ bool TfrmIndContent::CompilesOnSample(const QString& Text)
     gs.SetSeries(QStringLiteral("Close"), kClose, 6);
     gs.SetSeries(QStringLiteral("Date"), kDate, 6);
     gs.SetSeries(QStringLiteral("Time"), kTime, 6);
-    return gs.Compile(Text);
+    const bool ok = gs.Compile(TIndicator::ProgramLines(Text));
+    if (!ok && Error)
+        *Error = gs.LastError;
+    return ok;
 }
 
 void TfrmIndContent::Button1Click()
 {
-    const bool ok = CompilesOnSample(mmConent->toPlainText());
-    ShowInfoBox(this, ok ? QStringLiteral("编译通过") : QStringLiteral("代码错误"));
+    QString error;
+    if (CompilesOnSample(mmConent->toPlainText(), &error))
+        ShowInfoBox(this, QStringLiteral("编译通过"));
+    else
+        ShowInfoBox(this, error.isEmpty() ? QStringLiteral("代码错误") : QStringLiteral("代码错误\n") + error);
 }

@@ -15,8 +15,10 @@ public:
     bool Execute(const QString& Caption, QString& Text);
     // Compiles the memo's text in a fresh interpreter and tells the result.
     void Button1Click();
-    // The compile test alone: true when the text compiles.
-    static bool CompilesOnSample(const QString& Text);
+    // The compile test alone: true when the text compiles; otherwise Error
+    // (when given) holds the interpreter's text. The group and window lines
+    // are left out, as the chart compiles the indicator without them.
+    static bool CompilesOnSample(const QString& Text, QString* Error = nullptr);
 
     QPlainTextEdit* mmConent = nullptr;
     QPushButton* Button1 = nullptr;

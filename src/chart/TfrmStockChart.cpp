@@ -115,8 +115,9 @@ void TfrmStockChart::FillSeries()
     // live ticks continue the last bar on screen.
     const int first = Container->FirstShown(TGP::kSeriesLength);
     const int n = Container->Count() - first;
-    enum { sDate, sTime, sOpen, sHigh, sLow, sClose, sCount };
-    static const char* const names[sCount] = {"date", "time", "open", "high", "low", "close"};
+    // The volume goes in before the close, whose Last recomputes the indicators.
+    enum { sDate, sTime, sOpen, sHigh, sLow, sVol, sClose, sCount };
+    static const char* const names[sCount] = {"date", "time", "open", "high", "low", "vol", "close"};
     std::vector<double> series[sCount];
     for (std::vector<double>& s : series)
         s.reserve(size_t(n));
@@ -127,6 +128,7 @@ void TfrmStockChart::FillSeries()
         series[sOpen].push_back(bar.Open);
         series[sHigh].push_back(bar.High);
         series[sLow].push_back(bar.Low);
+        series[sVol].push_back(bar.Extra);
         series[sClose].push_back(bar.Close);
     }
     for (int k = 0; k < sCount; ++k)
@@ -166,6 +168,7 @@ void TfrmStockChart::BarUpdate(const TTickRec* tick, const TChartData& bar, bool
     }
     c.PutValue(QStringLiteral("high"), newBar, false, bar.High);
     c.PutValue(QStringLiteral("low"), newBar, false, bar.Low);
+    c.PutValue(QStringLiteral("vol"), newBar, false, bar.Extra);
     c.PutValue(QStringLiteral("close"), newBar, true, bar.Close);
 }
 

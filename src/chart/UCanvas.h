@@ -9,15 +9,48 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
+
+#include <memory>
+
+class QPainter;
+struct TFontTexts;
 
 enum class TPenStyle { Solid, Dash, Dot, DashDot, DashDotDot };
 
+// One QPainter for all canvases over parts of one picture (the chart's back
+// buffer during a redraw), opened on first use: the figures that need one
+// (wide lines, ellipses, arcs, rounded boxes) share it instead of opening
+// their own each time.
+class TCanvasPainter final {
+public:
+    explicit TCanvasPainter(QImage& picture);
+    ~TCanvasPainter();
+    TCanvasPainter(const TCanvasPainter&) = delete;
+    TCanvasPainter& operator=(const TCanvasPainter&) = delete;
+
+    // The painter clipped to part and moved to its top-left corner.
+    QPainter& For(const QRect& part);
+
+private:
+    QImage& FPicture;
+    std::unique_ptr<QPainter> FPainter;
+};
+
 class TCanvas final {
 public:
-    explicit TCanvas(QImage& image);
+    // shared: the painter of the picture that image is the part at origin
+    // of; without one the canvas opens its own when a figure needs it.
+    explicit TCanvas(QImage& image, TCanvasPainter* shared = nullptr, QPoint origin = {});
+    ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
 
     QImage& Image() { return FImage; }
+    // For canvases over parts of this one.
+    TCanvasPainter* SharedPainter() const { return FShared; }
+    QPoint Origin() const { return FOrigin; }
     int Width() const { return FImage.width(); }
     int Height() const { return FImage.height(); }
 
@@ -39,8 +72,11 @@ public:
     TColor FontColor = 0;
     void SetFont(const QString& family, int points);
     QString FontName() const { return FFamily; }
+    const QFont& Font() const { return FFont; }
     int FontSize() const { return FPoints; }
-    int TextWidth(const QString& text) const;
+    // Texts are measured and drawn once per font; later they come from a
+    // cache of their width and ink.
+    int TextWidth(const QString& text);
     int TextHeight(const QString& text) const;
 
     void MoveTo(int x, int y);
@@ -64,6 +100,10 @@ public:
     static bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double xmin, double ymin, double xmax,
                             double ymax);
 
+    // A painter on this canvas's image, for figures the canvas does not draw
+    // itself; its state is whatever the last user left.
+    QPainter& Painter();
+
 private:
     // Pixel rows of a 32-bit image, written directly; null for other formats.
     QRgb* Row32(int y);
@@ -71,10 +111,23 @@ private:
     void WideSegment(int x1, int y1, int x2, int y2);
     bool PatternOn(int step) const;
 
+    void FillSpan(int y, int x0, int x1, QRgb colour);
+
     QImage& FImage;
+    TCanvasPainter* FShared;
+    QPoint FOrigin;
+    // The image's rows as last seen (32-bit formats only): every drawing
+    // call checks them once, so a replaced image is picked up.
+    void Sync();
+    const uchar* FSynced = nullptr;
+    int FW = 0, FH = 0;
+    uchar* FBits = nullptr;
+    qsizetype FBytesPerLine = 0;
+    std::unique_ptr<QPainter> FOwnPainter;
     QFont FFont;
     QString FFamily;
     int FPoints = 9;
+    TFontTexts* FTexts = nullptr; // the cache of the current font
     int FPenX = 0, FPenY = 0;
 };
 

@@ -28,7 +28,7 @@ struct TChartData final
     double Low = 0;
     double High = 0;
     double Close = 0;
-    double Extra = 0;   // kept, not shown
+    double Extra = 0;   // the bar's volume; 0 in bars a tick opened
 };
 
 class TChartDataContainer final : public QObject

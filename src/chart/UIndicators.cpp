@@ -199,35 +199,73 @@ QString TIndicator::GetText() const
     return s + SProgram + kCrLf + Remark + kCrLf;
 }
 
+namespace {
+
+enum class TTextLine { Empty, Group, Name, Title, Window, Remark, Program, Parameter };
+
+// Which part of an indicator a trimmed line of the text form sets. The
+// first matching rule wins; the searches are case-sensitive.
+TTextLine LineKind(const QString& t)
+{
+    if (t.isEmpty())
+        return TTextLine::Empty;
+    if (t.contains(QLatin1String("TECHGROUP")))
+        return TTextLine::Group;
+    if (t.contains(QLatin1String("TECHNAME")))
+        return TTextLine::Name;
+    if (t.contains(QLatin1String("TECHTITLE")))
+        return TTextLine::Title;
+    if (t.contains(QLatin1String("TECHWIN")))
+        return TTextLine::Window;
+    if (t.startsWith(QLatin1Char('*')))
+        return TTextLine::Remark;
+    if (!t.contains(QLatin1String("INPUT")))
+        return TTextLine::Program;
+    return TTextLine::Parameter;
+}
+
+QStringList TextLines(const QString& Text)
+{
+    return QString(Text).replace(kCrLf, QStringLiteral("\n")).split(QLatin1Char('\n'));
+}
+
+} // namespace
+
 void TIndicator::SetText(const QString& Text)
 {
     FParameters.Clear();
     FSerieses.Clear();
     Remark.clear();
     SProgram.clear();
-    const QStringList lines = QString(Text).replace(kCrLf, QStringLiteral("\n")).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
+    for (const QString& line : TextLines(Text)) {
         const QString t = TrimBlanks(line);
-        if (t.isEmpty())
-            continue;
-        // First matching rule wins; the searches are case-sensitive.
-        if (t.contains(QLatin1String("TECHGROUP")))
-            GroupName = HeaderValue(t);
-        else if (t.contains(QLatin1String("TECHNAME")))
-            SName = HeaderValue(t);
-        else if (t.contains(QLatin1String("TECHTITLE")))
-            STitle = HeaderValue(t);
-        else if (t.contains(QLatin1String("TECHWIN"))) {
+        switch (LineKind(t)) {
+        case TTextLine::Empty: break;
+        case TTextLine::Group: GroupName = HeaderValue(t); break;
+        case TTextLine::Name: SName = HeaderValue(t); break;
+        case TTextLine::Title: STitle = HeaderValue(t); break;
+        case TTextLine::Window: {
             bool ok = false;
             const int v = HeaderValue(t).toInt(&ok);
             MainWin = (ok ? v : 0) == 0;
-        } else if (t.startsWith(QLatin1Char('*')))
-            Remark += t + kCrLf;
-        else if (!t.contains(QLatin1String("INPUT")))
-            SProgram += t + kCrLf;
-        else
-            FParameters.AddPara()->SetText(t);
+            break;
+        }
+        case TTextLine::Remark: Remark += t + kCrLf; break;
+        case TTextLine::Program: SProgram += t + kCrLf; break;
+        case TTextLine::Parameter: FParameters.AddPara()->SetText(t); break;
+        }
     }
+}
+
+QString TIndicator::ProgramLines(const QString& Text)
+{
+    QStringList lines = TextLines(Text);
+    for (QString& line : lines) {
+        const TTextLine kind = LineKind(TrimBlanks(line));
+        if (kind == TTextLine::Group || kind == TTextLine::Window)
+            line.clear();
+    }
+    return lines.join(kCrLf);
 }
 
 // ---- TIndicators ----

@@ -71,6 +71,9 @@ public:
     QString GetText() const;        // the full text form
     QString GetProgramText() const; // name, title, parameters and program
     void SetText(const QString& Text);
+    // Text with the lines that the program form leaves out (group and
+    // window) emptied, so that line numbers stay those of Text.
+    static QString ProgramLines(const QString& Text);
 
 private:
     TIndParas FParameters;

@@ -5,6 +5,7 @@
 // (GsRun.cpp, GsBuiltins.cpp). It is no widget: the painter draws into an
 // image, so the interpreter links no widget code.
 
+#include "GsWindows.h"
 #include "TFunclist.h"
 #include "TGSReporter.h"
 #include "TRunStep.h"
@@ -36,6 +37,7 @@ struct TOperand {
 
 class TCanvas;
 struct TGsPaint;
+enum class TBarFn : uint8_t;
 
 class TGS final {
 public:
@@ -70,10 +72,18 @@ public:
     bool FlattenExpression(const QString& statement, const QString& attributes, int line, QStringList& program);
     static int OperatorCount(const QString& text);
     bool BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op);
-    // SMA's recurrence r = (m x + (n - m) r') / n over bars 0 .. bars - 1.
-    // During a run it may wait for the next SMA that does not depend on it,
-    // so the two division chains overlap; values are the same either way.
-    void SmaSeries(const Tbian* x, Tbian* r, int bars, double n, double m);
+    // The recursive filters over bars 0 .. bars - 1 (GsOverlap.cpp). During
+    // a run they wait until a step needs their values and then run together
+    // with the filters and operations that waited with them, so that their
+    // division chains overlap; values are the same either way.
+    void EmaSeries(const double* x, Tbian* r, int bars, int n);
+    void SmaSeries(const double* x, Tbian* r, int bars, double n, double m);
+    void DmaSeries(const double* x, Tbian* r, int bars, double a);
+    // A function of each bar's values alone waits with the filters when it
+    // reads or writes a waiting series, or when a filter follows; false: the
+    // caller computes it now.
+    bool JoinElementwise(TBarFn fn, const TOperand& a, const TOperand& b, Tbian* r, int bars);
+    static bool IsElementwiseFunction(const QString& name);
 
     // Painting helpers
     void SetDisplayFlags(bool showTitle, bool showDateAxis, bool showLeftScale, bool showRightScale);
@@ -108,6 +118,9 @@ public:
     bool ShowLeftScale = true;
     bool ShowRightScale = false;
     std::vector<std::unique_ptr<XXLine>> Drawings;
+
+    // Scratch memory of the built-in functions, kept between runs.
+    TGsWork Work;
 
     // Receives ShowError texts; none: they go to the debug log.
     TGSReporter* Reporter = nullptr;
@@ -170,18 +183,29 @@ private:
     void RegisterFunctions();
     int RunSteps();
     int RunAllSteps();
-    // The SMA waiting for a partner (GsSmaOverlap.cpp).
-    struct TSmaJob {
-        const Tbian* X = nullptr;
-        Tbian* R = nullptr;
-        int Bars = 0;
-        double N = 0, M = 0;
+    // Filters, and operations on their results, waiting to run together
+    // (GsOverlap.cpp).
+    struct TFilterJob {
+        enum class TKind : uint8_t { Ema, Sma, Dma, Map };
+        TKind Kind;
+        TBarFn Fn; // Map: the bar function
+        TOperand A, B; // a filter's input is A
+        Tbian* Out;
+        double* R;
+        double N, M; // EMA: period; SMA: N and M; DMA: weight
+        double Prev; // the filter's value at the bar before the next range
     };
-    TSmaJob PendingSma;
-    bool HasPendingSma = false;
-    bool DeferSma = false;
-    void FlushSma();
-    bool StepTouchesPendingSma(const TRunStep& st) const;
+    std::vector<TFilterJob> Waiting;
+    std::vector<int> WaitingLevels;
+    int WaitingBars = 0;
+    bool DeferFilters = false; // during a run
+    bool FilterAhead = false;  // the step being run has a filter call at or after it
+    void AddFilter(const TFilterJob& job, int bars);
+    void FlushFilters();
+    static void RunFilterRange(TFilterJob& job, int from, int to);
+    bool Waits(const double* p) const;
+    static bool FilterJobsConflict(const TFilterJob& a, const TFilterJob& b);
+    bool StepTouchesFilters(const TRunStep& st);
     Tbian* DerivedSeries(const QString& name);
     void FillDerived(Tbian* target, TDerived kind);
     void PrepareResults();

@@ -273,10 +273,10 @@ double TAppDM::TradeDayStart()
     return 6 / 24.0;
 }
 
-QString TAppDM::ErrorText(int code, const char* defaultUtf8) const
+QString TAppDM::ErrorText(int code, const char* defaultUtf8, const QString& kind) const
 {
     const QString text = QString::fromUtf8(defaultUtf8);
-    return Resources ? Resources->GetResourceByNo(QString(), code, text) : text;
+    return Resources ? Resources->GetErrorText(kind, code, text) : text;
 }
 
 // ---- lines and servers
@@ -356,7 +356,7 @@ bool TAppDM::Login(const QString& user, const QString& password, uint8_t account
     QString& msg)
 {
     if (!Distribution || !Customer) {
-        msg = ErrorText(0, kLoginFailedText);
+        msg = ErrorText(0, kLoginFailedText, kLoginErrorTexts);
         return false;
     }
     Customer->CustId = user;
@@ -371,7 +371,7 @@ bool TAppDM::Login(const QString& user, const QString& password, uint8_t account
     }
     int errorCode = 0;
     if (!LoginServers(accountType, line, serverNo, errorCode)) {
-        msg = ErrorText(errorCode, kLoginFailedText);
+        msg = ErrorText(errorCode, kLoginFailedText, kLoginErrorTexts);
         return false;
     }
     Customer->bOnline = 1;
@@ -384,7 +384,7 @@ bool TAppDM::DebugLogin(int& lineNo, int& serverNo, QString& msg)
     Link().Connect(true);
     int errorCode = 0;
     if (!Link().CustomerLogin(*Customer, errorCode)) {
-        msg = ErrorText(errorCode, kLoginFailedText);
+        msg = ErrorText(errorCode, kLoginFailedText, kLoginErrorTexts);
         return false;
     }
     Customer->bOnline = 1;
@@ -527,6 +527,16 @@ void TAppDM::DropUntradableProducts()
             Products->Delete(i);
 }
 
+// The customer came at step 3, its orders only at steps 7 and 8: without this
+// the figures stay those of an account without orders until a tick moves one.
+void TAppDM::RecalcLoadedAccount()
+{
+    if (!Customer || !Trading)
+        return;
+    Customer->RecalcAccount(false);
+    Q_EMIT Trading->OnCustomerChange(Trading.get());
+}
+
 bool TAppDM::LoadAccountData(QString& msg, const TMaxEvent& onSetMax, const TDoneEvent& onDone,
     const TStepEvent& onProgress)
 {
@@ -543,6 +553,7 @@ bool TAppDM::LoadAccountData(QString& msg, const TMaxEvent& onSetMax, const TDon
     if (onProgress)
         onProgress(this, kLoadSteps);
     DropUntradableProducts();
+    RecalcLoadedAccount();
     if (onDone)
         onDone(this);
     DebugLogFmt("0000000   %d", int(clock.elapsed()));

@@ -137,8 +137,9 @@ private:
     bool LoadStep(int step, QString& msg, const TStepEvent& onProgress, const std::function<bool(QString&)>& request);
     bool RunLoadSteps(QString& msg, const TStepEvent& onProgress);
     void DropUntradableProducts();
+    void RecalcLoadedAccount();
 
-    QString ErrorText(int code, const char* defaultUtf8) const;
+    QString ErrorText(int code, const char* defaultUtf8, const QString& kind = QString()) const;
 
     TStatementAccount StatementAccount() const;
 

@@ -8,7 +8,7 @@
 struct TChangePasswordRec {
     static constexpr int Size = 41;
 
-    QString CustId;       // at most 19 bytes
+    QString CustId;       // at most 19 bytes, cut between characters
     uint8_t Kind = 0;
     QString PasswordHash; // the new password's 16-character hash
 

@@ -83,15 +83,18 @@ void TClientConfig::ReadUserConfig()
     LastServer = ini.ReadInteger(kUserSection, QStringLiteral("LastServer"), 0);
     LastNet = ini.ReadInteger(kUserSection, QStringLiteral("LastNet"), 0);
     SavePassword = ini.ReadString(kUserSection, QStringLiteral("savepassword"), QString()) == QLatin1String("1");
-    UserPassword = FSecrets.Reveal(ini.ReadString(kUserSection, QStringLiteral("userpassword"), QString()),
-        kUserPasswordContext);
+    const QString storedUser = ini.ReadString(kUserSection, QStringLiteral("userpassword"), QString());
+    bool revealed = true;
+    UserPassword = FSecrets.Reveal(storedUser, kUserPasswordContext, &revealed);
+    FUnreadUserPassword = revealed ? QString() : storedUser;
     UserList = ini.ReadSection(kUserListSection);
     ProxyIs = ini.ReadInteger(kNetSection, QStringLiteral("FirewallTypes"), 0);
     ProxyHost = ini.ReadString(kNetSection, QStringLiteral("FirewallHost"), QString());
     ProxyPort = ini.ReadInteger(kNetSection, QStringLiteral("FirewallPort"), 1080);
     ProxyUser = ini.ReadString(kNetSection, QStringLiteral("FirewallUser"), QString());
-    ProxyPassword = FSecrets.Reveal(ini.ReadString(kNetSection, QStringLiteral("FirewallPassword"), QString()),
-        kProxyPasswordContext);
+    const QString storedProxy = ini.ReadString(kNetSection, QStringLiteral("FirewallPassword"), QString());
+    ProxyPassword = FSecrets.Reveal(storedProxy, kProxyPasswordContext, &revealed);
+    FUnreadProxyPassword = revealed ? QString() : storedProxy;
 }
 
 void TClientConfig::ApplyDefaults()
@@ -106,8 +109,27 @@ void TClientConfig::ApplyDefaults()
     DefaultIfUnset(SparePort, 4793);
 }
 
+bool TClientConfig::StoredForm(const QString& plain, const QString& unread, const QByteArray& context, QString& out)
+{
+    if (plain.isEmpty()) {
+        out = unread;
+        return true;
+    }
+    out = FSecrets.Protect(plain, context);
+    return !out.isEmpty();
+}
+
 bool TClientConfig::SaveUserConfig()
 {
+    // Both secrets first: writing an empty value in place of a password that
+    // cannot be protected would lose it while the save reports success.
+    QString userPassword, proxyPassword;
+    if (!StoredForm(UserPassword, FUnreadUserPassword, kUserPasswordContext, userPassword)
+        || !StoredForm(ProxyPassword, FUnreadProxyPassword, kProxyPasswordContext, proxyPassword)) {
+        DebugLog(QStringLiteral("User settings not saved: a password cannot be protected (key file %1)")
+                     .arg(FSecrets.KeyFileName()));
+        return false;
+    }
     TIniFile ini(UserConfigFileName());
     ini.WriteString(kUserSection, QStringLiteral("SYSResourceFile"), SYSResourceFile);
     ini.WriteString(kUserSection, QStringLiteral("lastuser"), LastUser);
@@ -115,7 +137,7 @@ bool TClientConfig::SaveUserConfig()
     ini.WriteInteger(kUserSection, QStringLiteral("LastServer"), LastServer);
     ini.WriteInteger(kUserSection, QStringLiteral("LastNet"), LastNet);
     ini.WriteString(kUserSection, QStringLiteral("savepassword"), SavePassword ? QStringLiteral("1") : QString());
-    ini.WriteString(kUserSection, QStringLiteral("userpassword"), FSecrets.Protect(UserPassword, kUserPasswordContext));
+    ini.WriteString(kUserSection, QStringLiteral("userpassword"), userPassword);
 
     if (!LastUser.isEmpty() && !UserList.contains(LastUser, Qt::CaseInsensitive))
         UserList << LastUser;
@@ -127,7 +149,7 @@ bool TClientConfig::SaveUserConfig()
     ini.WriteString(kNetSection, QStringLiteral("FirewallHost"), ProxyHost);
     ini.WriteInteger(kNetSection, QStringLiteral("FirewallPort"), ProxyPort);
     ini.WriteString(kNetSection, QStringLiteral("FirewallUser"), ProxyUser);
-    ini.WriteString(kNetSection, QStringLiteral("FirewallPassword"), FSecrets.Protect(ProxyPassword, kProxyPasswordContext));
+    ini.WriteString(kNetSection, QStringLiteral("FirewallPassword"), proxyPassword);
     if (ini.UpdateFile())
         return true;
     DebugLog(QStringLiteral("User settings not saved: %1").arg(UserConfigFileName()));

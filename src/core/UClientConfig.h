@@ -53,12 +53,20 @@ public:
     void ReadUserConfig();
     // Fills hosts, ports, interval and language file that are still empty or 0.
     void ApplyDefaults();
-    // False (logged) when "user.cfg" cannot be written; callers go on.
+    // False (logged) when "user.cfg" cannot be written, or when a password
+    // cannot be protected: the file is then left as it was.
     bool SaveUserConfig();
     // The "Debug" value of the "Client" section, when "CntConfig.ini" exists.
     bool ReadDesignMode() const;
 
 private:
+    // Text a save writes for a password; false when it cannot be protected.
+    bool StoredForm(const QString& plain, const QString& unread, const QByteArray& context, QString& out);
+
     QString FAppDir;
     TSecretStore FSecrets;
+    // Protected values read but not decrypted (other or lost key): written
+    // back as they were while no new password replaces them.
+    QString FUnreadUserPassword;
+    QString FUnreadProxyPassword;
 };

@@ -188,9 +188,9 @@ int TClientTrading::ReplyErrorCode(const TReply& reply)
     return qFromLittleEndian<qint32>(reply.Data.constData());
 }
 
-QString TClientTrading::ErrorText(int code, const QString& defaultText) const
+QString TClientTrading::ErrorText(int code, const QString& defaultText, const QString& kind) const
 {
-    return Resources ? Resources->GetResourceByNo(QString(), code, defaultText) : defaultText;
+    return Resources ? Resources->GetErrorText(kind, code, defaultText) : defaultText;
 }
 
 QString TClientTrading::NetworkText() const
@@ -303,7 +303,7 @@ bool TClientTrading::CustomerRelogin(TCustomerItem& customer, QString& msg)
         return false;
     }
     if (r.Code != MsgLoginOk) {
-        msg = ErrorText(ReplyErrorCode(r), Text(kReloginText));
+        msg = ErrorText(ReplyErrorCode(r), Text(kReloginText), kLoginErrorTexts);
         return false;
     }
     return true;
@@ -320,7 +320,7 @@ bool TClientTrading::RegisterCustomer(TCustomerItem& customer, QString& msg)
         return false;
     }
     if (r.Code != MsgOk) {
-        msg = ErrorText(ReplyErrorCode(r), Text(kRegisterText));
+        msg = ErrorText(ReplyErrorCode(r), Text(kRegisterText), kRegisterErrorTexts);
         return false;
     }
     // Read into a copy first: a reply that does not read leaves the form's record as it was.
@@ -345,7 +345,7 @@ bool TClientTrading::ChangePassword(const QString& custId, uint8_t kind, const Q
         return false;
     }
     if (r.Code != MsgOk) {
-        msg = ErrorText(ReplyErrorCode(r), Text(kPasswordText));
+        msg = ErrorText(ReplyErrorCode(r), Text(kPasswordText), kPasswordErrorTexts);
         return false;
     }
     // A reconnect logs in again with the password now in force.
@@ -358,12 +358,12 @@ bool TClientTrading::CheckReceipt(const TReply& reply, QString& msg) const
 {
     TOrderReceiptRec receipt;
     if (!TOrderReceiptRec::FromBytes(reply.Data, receipt)) {
-        msg = ErrorText(ErrTradeUnknown, Text(kTradeUnknownText));
+        msg = ErrorText(ErrTradeUnknown, Text(kTradeUnknownText), kTradeErrorTexts);
         return false;
     }
     if (reply.Code == MsgOk && receipt.IsDone())
         return true;
-    msg = ErrorText(receipt.ErrorCode, Text(kTradeUnknownText));
+    msg = ErrorText(receipt.ErrorCode, Text(kTradeUnknownText), kTradeErrorTexts);
     return false;
 }
 
@@ -695,6 +695,13 @@ void TClientTrading::Receive(uint16_t code, const QByteArray& data)
                 ReplaceHistory(data, true);
             break;
         case MsgQueryHistory:
+            // Only a push replaces the list. A reply whose query gave up (the
+            // statement's, say) holds another range than the window asked for.
+            if (FClient->ReceivingRequestId() != 0) {
+                DebugLog(QStringLiteral("TClientTrading: late history reply %1 dropped")
+                             .arg(FClient->ReceivingRequestId()));
+                break;
+            }
             if (Historys)
                 ReplaceHistory(data, false);
             break;

@@ -94,8 +94,9 @@ public:
     // Clears the registration only when Dialog is still the registered one.
     void ReleaseActiveOrderDialog(IOrderReceiptSink* dialog);
 
-    // The user text of an error code: the table's text, else Default.
-    QString ErrorText(int code, const QString& defaultText) const;
+    // The user text of an error code: the table's text, else Default. Kind
+    // names the class that keeps defaults of that kind of failure apart.
+    QString ErrorText(int code, const QString& defaultText, const QString& kind = QString()) const;
 
     // Longest record a request may carry.
     static constexpr int RequestBufferSize = 8187;

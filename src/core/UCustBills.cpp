@@ -75,6 +75,8 @@ namespace {
 
 const QString KBillId = QStringLiteral("BillId");
 
+constexpr size_t kPrefetchAhead = 4;
+
 } // namespace
 
 TCustBills::TCustBills(bool PendingKind) : TQMCollection(TQMItemClass::Of<TCustBillItem>()), PendingKind(PendingKind)
@@ -191,7 +193,7 @@ void TCustBills::RecalcBill(TCustBillItem* Item)
     if (!Item || !Products || !Products->FindBySymbol(Item->Symbol, product))
         return;
     RecalcWith(*Item, *product);
-    MarkAllSumsDirty();
+    FSumsValid = false;
     BillsChanged = true;
 }
 
@@ -200,22 +202,28 @@ void TCustBills::RecalcBill(TCustBillItem* Item)
 // figures; a pip unit that gives no whole pip count keeps the previous pips.
 bool TCustBills::RecalcWith(TCustBillItem& Item, const TProductItem& Product)
 {
-    const double close = GetProductPrice(Product, Item.itype == 1);
+    return RecalcAt(Item, Product.Bid, Product.Ask, Product.Rate);
+}
+
+bool TCustBills::RecalcAt(TCustBillItem& Item, double Bid, double Ask, double Rate)
+{
+    const double close = Item.itype == 1 ? Bid : Ask; // GetProductPrice
     const double diff = Item.itype == 0 ? Item.OpenPrice - close : close - Item.OpenPrice;
     const double open = double(int64_t(Item.Amount) - int64_t(Item.CloseAmount));
-    const double mtm = open * Product.Rate * diff;
-    if (!std::isfinite(mtm)) {
+    const double mtm = open * Rate * diff;
+    if (!std::isfinite(mtm)) [[unlikely]] {
         LogOnce(QString::asprintf("TCustBills.RecalcBill symbol:%s  price or rate not finite, order kept",
             qUtf8Printable(Item.Symbol)));
         return false;
     }
-    int pips = Item.pips;
-    if (Item.dUnit == 0 || !TryRoundToInt(diff / Item.dUnit, pips)) {
-        pips = Item.pips;
+    // TryRoundToInt, inline: this runs for every order of every tick.
+    const double pips = Item.dUnit == 0 ? NAN : std::nearbyint(diff / Item.dUnit);
+    if (pips >= double(INT32_MIN) && pips <= double(INT32_MAX)) [[likely]] {
+        Item.pips = int32_t(pips);
+    } else {
         LogOnce(QString::asprintf("TCustBills.RecalcBill symbol:%s  bad pip unit, pips kept", qUtf8Printable(Item.Symbol)));
     }
     Item.ClosePrice = close;
-    Item.pips = pips;
     Item.MTMpl = mtm;
     return true;
 }
@@ -236,38 +244,63 @@ void TCustBills::EnsureSymbolIndex()
     FSymbolIndexCount = Count();
 }
 
-bool TCustBills::ApplyToOrder(TCustBillItem& Item, const TProductItem& Product)
+void TCustBills::BillsOfTick(const TTickRec& Tick, std::vector<int>& Positions)
 {
-    if (!PendingKind)
-        return RecalcWith(Item, Product);
-    // The price at which the entry would be reached.
-    Item.ClosePrice = Item.itype == 0 ? Product.Bid : Product.Ask;
-    return true;
-}
-
-bool TCustBills::TickOrders(const TTickRec& Tick, const TProductItem& Product)
-{
-    bool touched = false;
+    Positions.clear();
     const TSymbolKey key = TSymbolKey::FromField(Tick.Symbol);
     if (!key.Valid()) {
         const QString symbol = TickSymbolText(Tick.Symbol);
         for (int i = 0; i < Count(); ++i) {
             if (SameText(GetItem(i)->Symbol, symbol))
-                touched |= ApplyToOrder(*GetItem(i), Product);
+                Positions.push_back(i);
         }
-        if (touched)
-            MarkAllSumsDirty();
-        return touched;
+        return;
     }
     EnsureSymbolIndex();
     auto it = std::lower_bound(FSymbolIndex.begin(), FSymbolIndex.end(), TIndexEntry(key.Value(), -1));
-    for (; it != FSymbolIndex.end() && it->first == key.Value(); ++it) {
-        TCustBillItem& item = *GetItem(it->second);
-        if (TSymbolKey::FromText(item.Symbol) == key)
-            touched |= ApplyToOrder(item, Product);
+    for (; it != FSymbolIndex.end() && it->first == key.Value(); ++it)
+        Positions.push_back(it->second);
+}
+
+// One order at the tick's prices. The customer's floating sum follows by
+// the difference the order made.
+bool TCustBills::TickOrder(int Position, double Bid, double Ask, double Rate)
+{
+    TCustBillItem& item = *GetItem(Position);
+    if (PendingKind) {
+        // The price at which the entry would be reached.
+        item.ClosePrice = item.itype == 0 ? Bid : Ask;
+        return true;
     }
-    if (touched)
-        MarkSumsDirty(key.Value());
+    const double before = item.MTMpl;
+    if (!RecalcAt(item, Bid, Ask, Rate))
+        return false;
+    if (FSumsValid && FSumMember[size_t(Position)]) {
+        FSums.MTMpl += item.MTMpl - before;
+        ++FSumDeltas;
+    }
+    return true;
+}
+
+bool TCustBills::TickOrders(const TTickRec& Tick, const TProductItem& Product)
+{
+    // A list changed since the sums were taken is summed again on demand.
+    if (FSumsValid && !SumsCurrent())
+        FSumsValid = false;
+    BillsOfTick(Tick, FTickBills);
+    const double bid = Product.Bid, ask = Product.Ask, rate = Product.Rate;
+    bool touched = false;
+    const size_t n = FTickBills.size();
+    for (size_t k = 0; k < n; ++k) {
+        // The orders lie apart in memory: fetch a later one's figures while
+        // this one is computed.
+        if (k + kPrefetchAhead < n) {
+            const TCustBillItem* ahead = GetItem(FTickBills[k + kPrefetchAhead]);
+            __builtin_prefetch(&ahead->itype);
+            __builtin_prefetch(&ahead->MTMpl);
+        }
+        touched |= TickOrder(FTickBills[k], bid, ask, rate);
+    }
     return touched;
 }
 
@@ -304,81 +337,42 @@ const std::vector<int>& TCustBills::BillsOf(const QString& CustId)
     return FCustBills;
 }
 
-void TBillSums::Add(const TBillSums& o)
+bool TCustBills::SumsCurrent() const
 {
-    Qty += o.Qty;
-    Amount += o.Amount;
-    usedMrg += o.usedMrg;
-    Comm += o.Comm;
-    Prms += o.Prms;
-    MTMpl += o.MTMpl;
-    Count += o.Count;
+    return FSumGen == FGeneration && FSumCount == Count();
 }
 
-void TCustBills::EnsureSumGroups(const QString& CustId)
-{
-    if (FSumGen == FGeneration && FSumCount == Count() && FSumCustId == CustId)
-        return;
-    std::map<uint64_t, std::vector<int>> keyed;
-    TSumGroup unkeyed;
-    unkeyed.Keyed = false;
-    for (int i : BillsOf(CustId)) {
-        const TSymbolKey k = TSymbolKey::FromText(GetItem(i)->Symbol);
-        if (k.Valid())
-            keyed[k.Value()].push_back(i);
-        else
-            unkeyed.Bills.push_back(i);
-    }
-    FSumGroups.clear();
-    for (auto& [key, bills] : keyed) {
-        TSumGroup g;
-        g.Key = key;
-        g.Bills = std::move(bills);
-        FSumGroups.push_back(std::move(g));
-    }
-    if (!unkeyed.Bills.empty())
-        FSumGroups.push_back(std::move(unkeyed));
-    FSumCustId = CustId;
-    FSumGen = FGeneration;
-    FSumCount = Count();
-}
+namespace {
 
-void TCustBills::MarkSumsDirty(uint64_t Key)
-{
-    auto it = std::lower_bound(FSumGroups.begin(), FSumGroups.end(), Key,
-        [](const TSumGroup& g, uint64_t k) { return g.Keyed && g.Key < k; });
-    if (it != FSumGroups.end() && it->Keyed && it->Key == Key)
-        it->Dirty = true;
-}
+// Past this many order differences the sums are taken again from the
+// orders; the rounding of a million differences stays far below a cent.
+constexpr int kMaxSumDeltas = 1 << 20;
 
-void TCustBills::MarkAllSumsDirty()
-{
-    for (TSumGroup& g : FSumGroups)
-        g.Dirty = true;
-}
+} // namespace
 
 TBillSums TCustBills::SumsOf(const QString& CustId)
 {
-    EnsureSumGroups(CustId);
-    TBillSums total;
-    for (TSumGroup& g : FSumGroups) {
-        if (g.Dirty || !g.Keyed) {
-            g.Sums = TBillSums();
-            for (int i : g.Bills) {
-                const TCustBillItem& b = *GetItem(i);
-                g.Sums.Qty += int64_t(b.Qty) - b.CloseQty;
-                g.Sums.Amount += int64_t(b.Amount) - b.CloseAmount;
-                g.Sums.usedMrg += b.usedMrg;
-                g.Sums.Comm += b.Comm;
-                g.Sums.Prms += b.Prms;
-                g.Sums.MTMpl += b.MTMpl;
-                ++g.Sums.Count;
-            }
-            g.Dirty = false;
-        }
-        total.Add(g.Sums);
+    if (FSumsValid && SumsCurrent() && FSumCustId == CustId && FSumDeltas < kMaxSumDeltas)
+        return FSums;
+    FSums = TBillSums();
+    FSumMember.assign(size_t(Count()), 0);
+    for (int i : BillsOf(CustId)) {
+        const TCustBillItem& b = *GetItem(i);
+        FSums.Qty += int64_t(b.Qty) - b.CloseQty;
+        FSums.Amount += int64_t(b.Amount) - b.CloseAmount;
+        FSums.usedMrg += b.usedMrg;
+        FSums.Comm += b.Comm;
+        FSums.Prms += b.Prms;
+        FSums.MTMpl += b.MTMpl;
+        ++FSums.Count;
+        FSumMember[size_t(i)] = 1;
     }
-    return total;
+    FSumCustId = CustId;
+    FSumGen = FGeneration;
+    FSumCount = Count();
+    FSumDeltas = 0;
+    FSumsValid = true;
+    return FSums;
 }
 
 void TCustBills::LogOnce(const QString& Line)

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -91,8 +90,6 @@ struct TBillSums {
     double Prms = 0;
     double MTMpl = 0;
     int Count = 0;
-
-    void Add(const TBillSums& o);
 };
 
 class TCustBills final : public TQMCollection {
@@ -120,13 +117,16 @@ public:
     // Positions of the orders of one customer (ASCII case-insensitive), in
     // list order; valid until the list changes. Call under Lock.
     const std::vector<int>& BillsOf(const QString& CustId);
-    // The sums over those orders. Kept per symbol and recomputed only for
-    // the symbols whose orders changed, so a tick costs the orders of its
-    // symbol, not the whole list. Call under Lock.
+    // The sums over those orders. Summed once after the list changes, then
+    // kept by difference as ticks move the orders' figures, so a tick costs
+    // the orders of its symbol, not the whole list. Call under Lock.
     TBillSums SumsOf(const QString& CustId);
     // Code that writes order figures in place (not through a merge, a read
     // or a tick) calls it before the next SumsOf.
-    void InvalidateSums() { Touch(); }
+    void InvalidateSums() { FSumsValid = false; }
+    // Positions of the orders whose symbol is the tick's (the 8-byte field up
+    // to its first NUL, ASCII case-insensitive), in list order. Call under Lock.
+    void BillsOfTick(const TTickRec& Tick, std::vector<int>& Positions);
 
     bool ReadFromBuf(const char* Buf, qsizetype Len, bool ClearFirst) override;
     void SortBy(const QString& PropName) override;
@@ -144,33 +144,32 @@ private:
     void Touch() { ++FGeneration; }
     void EnsureSymbolIndex();
     bool RecalcWith(TCustBillItem& Item, const TProductItem& Product);
+    bool RecalcAt(TCustBillItem& Item, double Bid, double Ask, double Rate);
     bool TickOrders(const TTickRec& Tick, const TProductItem& Product);
-    bool ApplyToOrder(TCustBillItem& Item, const TProductItem& Product);
+    bool TickOrder(int Position, double Bid, double Ask, double Rate);
+    bool SumsCurrent() const;
     void LogOnce(const QString& Line);
 
-    // The customer's orders of one symbol, with their cached sums.
-    struct TSumGroup {
-        uint64_t Key = 0;
-        bool Keyed = true; // false: symbols without a key, always re-summed
-        bool Dirty = true;
-        std::vector<int> Bills;
-        TBillSums Sums;
-    };
-    void EnsureSumGroups(const QString& CustId);
-    void MarkSumsDirty(uint64_t Key);
-    void MarkAllSumsDirty();
-
     uint64_t FGeneration = 1;
+    // Orders with a packed symbol key, sorted by key; the key is read from
+    // the order's text only when the list changed.
     std::vector<TIndexEntry> FSymbolIndex;
     uint64_t FSymbolIndexGen = 0;
     int FSymbolIndexCount = -1;
+    std::vector<int> FTickBills; // reused by every tick
     std::vector<int> FCustBills;
     QString FCustId;
     uint64_t FCustGen = 0;
     int FCustCount = -1;
-    std::vector<TSumGroup> FSumGroups; // keyed groups by key, then the unkeyed one
+    // The customer's sums and which positions they cover.
+    TBillSums FSums;
+    std::vector<uint8_t> FSumMember;
     QString FSumCustId;
     uint64_t FSumGen = 0;
     int FSumCount = -1;
+    bool FSumsValid = false;
+    // Differences applied since the last full sum; past a bound the sums
+    // are taken again so rounding cannot pile up.
+    int FSumDeltas = 0;
     QSet<QString> FLogged;
 };

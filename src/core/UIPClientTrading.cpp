@@ -140,6 +140,7 @@ void TIPClientTrading::DoClientRevData(const QByteArray& data)
         // Pushes, one-way answers and replies whose request gave up.
         const quint16 code = qFromLittleEndian<quint16>(data.constData() + 4);
         QPointer<TIPClientTrading> self(this);
+        FReceivingId = id;
         Q_EMIT OnReceive(this, code, data.sliced(HeaderLen));
         if (!self)
             return;

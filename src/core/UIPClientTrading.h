@@ -31,6 +31,10 @@ public:
     int ReplyTimeout = 5000;
     int ProbeConnectTimeout = 1000;
 
+    // While OnReceive runs: the message's request id, 0 for a push and the
+    // id of a request that gave up for a late reply.
+    quint32 ReceivingRequestId() const { return FReceivingId; }
+
 Q_SIGNALS:
     void OnReceive(TIPClientTrading* sender, quint16 code, const QByteArray& payload);
 
@@ -52,6 +56,8 @@ protected:
     int LastSlot = 0;
 
 private:
+    quint32 FReceivingId = 0;
+
     static QByteArray BuildMessage(quint32 requestId, quint16 code, const QByteArray& data);
     bool WaitForReply(TRequestSlot& slot);
     bool ConnectIfNeeded();

@@ -186,6 +186,17 @@ QString TSYSResources::GetResourceByNo(const QString& classId, int no, const QSt
     return GetResource(classId, QString::number(no), defaultText);
 }
 
+QString TSYSResources::GetErrorText(const QString& kindClassId, int no, const QString& defaultText)
+{
+    const QString resId = QString::number(no);
+    if (const TResItem* item = FindItem(kindClassId, resId))
+        return item->Resource();
+    if (const TResItem* item = FindItem(QString(), resId))
+        return item->Resource();
+    AddItem(kindClassId, resId, defaultText);
+    return defaultText;
+}
+
 void TSYSResources::SetResource(const QString& classId, const QString& resId, bool overwrite, const QString& text)
 {
     if (TResItem* item = FindItem(classId, resId)) {

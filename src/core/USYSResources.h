@@ -25,6 +25,12 @@ private:
     QString FResource;
 };
 
+// Classes under which GetErrorText keeps the texts of one kind of failure.
+inline const QString kLoginErrorTexts = QStringLiteral("LoginError");
+inline const QString kRegisterErrorTexts = QStringLiteral("RegisterError");
+inline const QString kPasswordErrorTexts = QStringLiteral("PasswordError");
+inline const QString kTradeErrorTexts = QStringLiteral("TradeError");
+
 // The text and error-code table. Starts with built-in defaults, grows by
 // itself on every lookup of an unknown key, and is kept in a ".lng" file.
 class TSYSResources final : public TCollectionEx {
@@ -35,6 +41,11 @@ public:
 
     QString GetResource(const QString& classId, const QString& resId, const QString& defaultText);
     QString GetResourceByNo(const QString& classId, int no, const QString& defaultText);
+    // The text of an error code for one kind of failure: the kind's own text
+    // of the code, else the table's shared one (built in or from the file),
+    // else Default, kept under the kind. A code without a shared text thus
+    // never answers one kind of failure with another kind's default.
+    QString GetErrorText(const QString& kindClassId, int no, const QString& defaultText);
     void SetResource(const QString& classId, const QString& resId, bool overwrite, const QString& text);
     void SetResourceByNo(const QString& classId, int no, bool overwrite, const QString& text);
 

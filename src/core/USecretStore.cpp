@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +79,23 @@ bool Open(const QByteArray& key, const QByteArray& sealed, const QByteArray& aad
     return ok;
 }
 
+// Sets Path to Mode when its group or others have any right to it; logs
+// what it did or could not do.
+void RestrictToOwner(const QString& path, mode_t mode, const char* what)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0 || (st.st_mode & 077) == 0)
+        return;
+    const mode_t was = st.st_mode & 0777;
+    if (::chmod(native.constData(), mode) == 0)
+        DebugLog(QStringLiteral("Secret key %1 was open to others (%2), now %3: %4")
+                     .arg(QLatin1String(what), QString::number(was, 8), QString::number(mode, 8), path));
+    else
+        DebugLog(QStringLiteral("Secret key %1 is open to others (%2) and cannot be tightened: %3")
+                     .arg(QLatin1String(what), QString::number(was, 8), path));
+}
+
 } // namespace
 
 TSecretStore::TSecretStore()
@@ -131,24 +149,64 @@ bool TSecretStore::CreateKeyFile()
     return QFileInfo::exists(FKeyFileName);
 }
 
+void TSecretStore::TightenPermissions() const
+{
+    const QFileInfo fi(FKeyFileName);
+    if (QFileInfo(fi.absolutePath()).isDir())
+        RestrictToOwner(fi.absolutePath(), 0700, "folder");
+    if (fi.isFile())
+        RestrictToOwner(FKeyFileName, 0600, "file");
+}
+
+bool TSecretStore::ReadKeyFile()
+{
+    QFile f(FKeyFileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != KeySize)
+        return false;
+    QByteArray key = f.read(KeySize + 1);
+    if (key.size() != KeySize) {
+        OPENSSL_cleanse(key.data(), size_t(key.size()));
+        return false;
+    }
+    FKey = key;
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    return true;
+}
+
+// A key file that holds no key (cut short, empty, unreadable) is kept under
+// another name: the values it protected may still matter to someone.
+void TSecretStore::SetAside()
+{
+    QString aside = FKeyFileName + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside) && n < 1000; ++n)
+        aside = FKeyFileName + QStringLiteral(".damaged-%1").arg(n);
+    if (QFile::rename(FKeyFileName, aside))
+        DebugLog(QStringLiteral("Secret key file damaged, set aside as %1").arg(aside));
+    else
+        DebugLog(QStringLiteral("Secret key file damaged and cannot be set aside: %1").arg(FKeyFileName));
+}
+
 bool TSecretStore::LoadKey(bool CreateIfMissing)
 {
     if (FKey.size() == KeySize)
         return true;
     if (FKeyFileName.isEmpty())
         return false;
-    if (!QFileInfo::exists(FKeyFileName) && !(CreateIfMissing && CreateKeyFile())) {
-        if (CreateIfMissing)
-            DebugLog(QStringLiteral("Secret key file cannot be created: %1").arg(FKeyFileName));
+    TightenPermissions();
+    if (QFileInfo::exists(FKeyFileName)) {
+        if (ReadKeyFile())
+            return true;
+        SetAside();
+        if (QFileInfo::exists(FKeyFileName))
+            return false;
+    }
+    if (!CreateIfMissing)
+        return false;
+    if (!CreateKeyFile() || !ReadKeyFile()) {
+        DebugLog(QStringLiteral("Secret key file cannot be created: %1").arg(FKeyFileName));
         return false;
     }
-    QFile f(FKeyFileName);
-    if (!f.open(QIODevice::ReadOnly) || f.size() != KeySize) {
-        DebugLog(QStringLiteral("Secret key file unusable: %1").arg(FKeyFileName));
-        return false;
-    }
-    FKey = f.readAll();
-    return FKey.size() == KeySize;
+    return true;
 }
 
 QString TSecretStore::Protect(const QString& Plain, const QByteArray& Context)

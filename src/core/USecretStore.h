@@ -3,10 +3,12 @@
 #include <QString>
 
 // Protects stored passwords with AES-256-GCM under a random key kept in a
-// per-user key file (mode 0600) that is created on first use. A protected
-// value is the marker followed by base64 of nonce, ciphertext and tag, so a
-// plain value from an older settings file can still be told apart and read.
-// Nothing here logs a secret.
+// per-user key file (mode 0600, folder 0700) that is created on first use. A
+// protected value is the marker followed by base64 of nonce, ciphertext and
+// tag, so a plain value from an older settings file can still be told apart
+// and read. A key file or folder open to others is tightened; a key file that
+// does not hold a key is renamed aside (never deleted) and, when a value is to
+// be protected, a new one is made. Nothing here logs a secret.
 class TSecretStore final {
 public:
     static constexpr const char* Marker = "{vqs1}";
@@ -30,7 +32,10 @@ public:
 
 private:
     bool LoadKey(bool CreateIfMissing);
+    bool ReadKeyFile();
     bool CreateKeyFile();
+    void SetAside();
+    void TightenPermissions() const;
 
     QString FKeyFileName;
     QByteArray FKey;

@@ -1,10 +1,10 @@
 #include "UAbout.h"
 
 #include "ToolsUtils.h"
+#include "UAppTitle.h"
 #include "USoftDistribution.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -73,7 +73,7 @@ QString TfrmAbout::ExpandStatement(const QString& statement, const QString& comp
 void TfrmAbout::FillAbout(const TSoftDistribution& Distribution)
 {
     FDistribution = &Distribution;
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(ApplicationTitle());
     Image1->setPixmap(QPixmap::fromImage(Distribution.CompTitlePicture()));
     Label1->setText(Distribution.SoftName);
     Label3->setText(Distribution.CompShortName);

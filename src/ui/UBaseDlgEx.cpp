@@ -87,6 +87,11 @@ QString TfrmBaseDlgEx::GetResource(const QString& resId, const QString& defaultT
     return FContext.Resources ? FContext.Resources->GetResource(QString(), resId, defaultText) : defaultText;
 }
 
+QString TfrmBaseDlgEx::GetErrorText(const QString& kindClassId, int no, const QString& defaultText) const
+{
+    return FContext.Resources ? FContext.Resources->GetErrorText(kindClassId, no, defaultText) : defaultText;
+}
+
 void TfrmBaseDlgEx::SetCloseEnabled(bool enabled)
 {
     // The frame's close box stays: changing window flags would hide the

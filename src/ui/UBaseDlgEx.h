@@ -31,6 +31,8 @@ public:
     void StopTickUpdates();
 
     QString GetResource(const QString& resId, const QString& defaultText) const;
+    // An error code's text for one kind of failure (TSYSResources::GetErrorText).
+    QString GetErrorText(const QString& kindClassId, int no, const QString& defaultText) const;
     TSYSResources* AppResources() const { return FContext.Resources; }
     TProducts* AppProducts() const { return FContext.Products; }
     TCustomerItem* AppCustomer() const { return FContext.Customer; }

@@ -8,6 +8,7 @@
 #include "UCustomers.h"
 #include "UDialogContext.h"
 #include "UExplorerActions.h"
+#include "UIPClientTrading.h"
 #include "UMails.h"
 #include "UProducts.h"
 #include "UQMAccountInfoGrid.h"
@@ -29,7 +30,6 @@
 
 #include <QAction>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -49,6 +49,7 @@ namespace {
 const QString kClassId = QStringLiteral("TfrmExplorer");
 constexpr int kForceSellDefault = 70;
 constexpr int kRedMargin = 20;
+constexpr int kNetworkErrorCode = 10002;
 constexpr int kRefSeqFloor = 1000;
 
 // Tab pages fill themselves with one grid.
@@ -162,10 +163,11 @@ void TfrmExplorer::BuildLayout(const TChartPanelFactory& charts)
     sButton2->setObjectName(QStringLiteral("sButton2"));
     if (auto* refresh = findChild<QAction*>(QStringLiteral("actAccountRefresh")))
         sButton2->setText(refresh->text());
-    lblCustInfo = new QLabel(bottom);
+    lblCustInfo = new TStatusLine(bottom);
     lblCustInfo->setObjectName(QStringLiteral("lblCustInfo"));
-    lblCustInfo->setTextFormat(Qt::RichText);
     lblCustInfo->setAutoFillBackground(true);
+    lblCustInfo->Source = [this] { return StatusLineText(); };
+    lblCustInfo->SetFrameLane(1); // paints half a frame apart from the boards
     bl->addWidget(sButton2);
     bl->addWidget(lblCustInfo, 1);
     outer->addWidget(bottom);
@@ -264,10 +266,12 @@ void TfrmExplorer::CreateBoards()
     RateGrid->ApplyLook();
     RateGrid->Resources = FDM.Resources.get();
     RateGrid->SeqGroup = 0;
+    // Wired before the first load, which selects the first row: the
+    // window's symbol follows the board's row from the start.
+    RateGrid->OnSymbolSelected = [this](QObject* s, const QString& sym) { SymbolSelected(s, sym); };
     RateGrid->SetProducts(FDM.Products.get());
     RateGrid->LoadTitles();
     AttachPopup(RateGrid, pmRate);
-    RateGrid->OnSymbolSelected = [this](QObject* s, const QString& sym) { SymbolSelected(s, sym); };
     if (canTrade)
         RateGrid->OnSymbolTrade = [this](QObject* s, const QString& sym, TTradeType t) { SymbolTrade(s, sym, t); };
     RateGrid->OnSymbolNewChart = [this](QObject* s, const QString& sym) { SymbolNewChart(s, sym); };
@@ -288,6 +292,7 @@ void TfrmExplorer::CreateOrderGrids()
     const bool canTrade = FDM.Customer && FDM.Customer->bCanTrade == 1;
     OrderGrid = new TQMOrderGridS(tbsTrade);
     OrderGrid->setObjectName(QStringLiteral("OrderGrid"));
+    OrderGrid->SetFrameLane(1); // with the status line, apart from the boards
     Fill(tbsTrade, OrderGrid);
     OrderGrid->ApplyLook();
     OrderGrid->Resources = FDM.Resources.get();
@@ -325,6 +330,7 @@ void TfrmExplorer::CreateOrderGrids()
 
     AccountGrid = new TQMAccountInfoGrid(tbsAccount);
     AccountGrid->setObjectName(QStringLiteral("AccountGrid"));
+    AccountGrid->SetFrameLane(1);
     Fill(tbsAccount, AccountGrid);
     AccountGrid->ApplyLook();
     AccountGrid->SetCustomer(FDM.Customer.get());
@@ -368,6 +374,8 @@ void TfrmExplorer::WireSession()
     connect(t, &TClientTrading::OnMailsChange, this, &TfrmExplorer::MailsChanged);
     // Queued: the push is handled first, then every wait unwinds.
     connect(t, &TClientTrading::OnTerminate, this, &TfrmExplorer::WMTerminate, Qt::QueuedConnection);
+    connect(t, &TClientTrading::OnLinkDropped, this, &TfrmExplorer::LinkDropped);
+    connect(t->Client(), &TIPClientBase::OnConnected, this, &TfrmExplorer::LinkRestored);
 }
 
 void TfrmExplorer::ApplyRights()
@@ -447,39 +455,28 @@ void TfrmExplorer::TickUpdate(TTickUpdateObserver*, const TTickRec* Tick)
 {
     if (!Tick)
         return;
-    const bool timed = bool(OnTickTimed);
-    TTickStageTimes times;
-    QElapsedTimer clock;
-    if (timed)
-        clock.start();
-    const QString symbol = TickSymbol(*Tick);
-    TProductItem* product = nullptr;
-    if (FDM.Products && !FDM.Products->FindBySymbol(symbol, product))
-        product = nullptr;
+    const TProductItem* product = nullptr;
+    if (FDM.Products) {
+        TQMLocker lock(*FDM.Products);
+        product = FDM.Products->FindByTickSymbol(Tick->Symbol);
+    }
     RateGrid->ShowTick(*Tick);
     if (FRefTabShown)
         RefRateGrid->ShowTick(*Tick);
-    if (timed)
-        times.Boards = clock.nsecsElapsed();
     const double a = product ? NumberOr0(product->reserved_3) : 0.0;
     const double b = product ? NumberOr0(product->reserved_4) : 0.0;
     ChartMng->UpdateTick(*Tick, a, b);
-    if (timed)
-        times.Charts = clock.nsecsElapsed() - times.Boards;
     const bool openChanged = FDM.OpenBills && FDM.OpenBills->BillsChanged;
     const bool pendChanged = FDM.PendBills && FDM.PendBills->BillsChanged;
-    if (openChanged || pendChanged) {
-        if (FDM.Customer)
-            FDM.Customer->RecalcOnTick(*Tick, false);
-        OrderGrid->ShowTick(*Tick);
-        AccountGrid->RefreshValues();
-        UpdateStatusLine();
-        times.OrdersMoved = true;
-        if (timed)
-            times.Account = clock.nsecsElapsed() - times.Boards - times.Charts;
-    }
-    if (timed)
-        OnTickTimed(times);
+    if (!openChanged && !pendChanged)
+        return;
+    if (FDM.Customer)
+        FDM.Customer->RecalcOnTick(*Tick, false);
+    // The figures are written once per frame, when shown or read.
+    OrderGrid->ShowTick(*Tick);
+    AccountGrid->RefreshValuesLater();
+    if (FDM.Customer)
+        lblCustInfo->Invalidate();
 }
 
 // ---- status line
@@ -502,8 +499,37 @@ QString TfrmExplorer::StatusLineText() const
         text = QStringLiteral("<font color=\"#FF0000\">") + text + QStringLiteral("</font>");
     const auto amount = [](double v) { return FormatAmount(v, 2, false).toHtmlEscaped(); };
     // The customer id comes from the server: it must not add markup.
-    return text.arg(c->CustId.toHtmlEscaped(), amount(c->Balance), amount(c->Equity), amount(c->MTMpl),
+    return LinkNotice() + text.arg(c->CustId.toHtmlEscaped(), amount(c->Balance), amount(c->Equity), amount(c->MTMpl),
         amount(c->usblMrg), amount(c->usedMrg), amount(level) + QLatin1Char('%'));
+}
+
+// ---- trading link state
+
+QString TfrmExplorer::LinkNotice() const
+{
+    if (!FLinkDown)
+        return QString();
+    const QString dflt = QStringLiteral("网络连接无效或操作超时网络连接无效或操作超时");
+    const QString text = FDM.Resources ? FDM.Resources->GetResourceByNo(QString(), kNetworkErrorCode, dflt) : dflt;
+    return QStringLiteral("<font color=\"#FF0000\"><B>%1</B></font>&nbsp;&nbsp;&nbsp;&nbsp;").arg(text.toHtmlEscaped());
+}
+
+void TfrmExplorer::LinkDropped()
+{
+    if (FLinkDown)
+        return;
+    FLinkDown = true;
+    DebugLog(QStringLiteral("TfrmExplorer: trading link down"));
+    UpdateStatusLine();
+}
+
+void TfrmExplorer::LinkRestored()
+{
+    if (!FLinkDown)
+        return;
+    FLinkDown = false;
+    DebugLog(QStringLiteral("TfrmExplorer: trading link back"));
+    UpdateStatusLine();
 }
 
 void TfrmExplorer::UpdateStatusLine()

@@ -3,6 +3,7 @@
 // the chart area and the status line; the start-up timer and the tick road.
 
 #include "UChartPanel.h"
+#include "UStatusLine.h"
 #include "UTickRec.h"
 
 #include <QMainWindow>
@@ -75,7 +76,7 @@ public:
     QTimeEdit* dtHistEndTime = nullptr;
     QPushButton* AdvGlowButton1 = nullptr;
     QPushButton* sButton2 = nullptr;
-    QLabel* lblCustInfo = nullptr;
+    TStatusLine* lblCustInfo = nullptr;
     QTimer Timer_Idle;
     QMenu* pmRate = nullptr;
     QMenu* pmOrderGrid = nullptr;
@@ -101,12 +102,18 @@ public:
     void HistoryChanged(TClientTrading* Sender);
     void MailsChanged(TClientTrading* Sender);
     void WMTerminate();
+    // The trading link's state, shown at the head of the status line.
+    void LinkDropped();
+    void LinkRestored();
+    bool LinkDown() const { return FLinkDown; }
     static void AppException(const std::exception& E);
     static void AppException(const QString& Message);
 
     QString BuildCaption() const;
     // The status line's text for the data module's customer.
     QString StatusLineText() const;
+    // Empty while the trading link is up.
+    QString LinkNotice() const;
     bool RefBoardShown() const { return FRefTabShown; }
     // True once the start-up timer ran.
     bool Started() const { return FStarted; }
@@ -119,13 +126,6 @@ public:
     void BillSelected(QObject* Sender, const QString& BillId, const QString& sType);
     void BillStopLimit(QObject* Sender, const QString& BillId, int Atptype);
     void BillPendView(QObject* Sender, const QString& BillId);
-
-    // Nanoseconds of one tick's stages; reported only while OnTickTimed is set.
-    struct TTickStageTimes {
-        qint64 Boards = 0, Charts = 0, Account = 0;
-        bool OrdersMoved = false;
-    };
-    std::function<void(const TTickStageTimes&)> OnTickTimed;
 
     // Counts of the trade handlers reached.
     int TradeRequests = 0;
@@ -151,4 +151,5 @@ private:
     bool FStarted = false;
     bool FShownOnce = false;
     bool FObserverRegistered = false;
+    bool FLinkDown = false;
 };

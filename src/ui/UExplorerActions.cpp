@@ -5,6 +5,7 @@
 #include "UAccountPwd.h"
 #include "UAccountRpt.h"
 #include "UAppDM.h"
+#include "UAppTitle.h"
 #include "UBroadcastDlg.h"
 #include "UChartTools.h"
 #include "UClientConfig.h"
@@ -33,7 +34,6 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -148,10 +148,11 @@ TExplorerActions::TOpeners TExplorerActions::DefaultOpeners(TfrmExplorer& window
     o.FundPage = [=](const QString& url) {
         RunOwned<TfrmCustFundInOut>([&](TfrmCustFundInOut& d) { d.ShowUrl(url); }, context(), w);
     };
-    o.OpenUrl = [](const QString& url) { ::OpenUrl(url); };
+    o.OpenUrl = [](const QString& url) { return ::OpenUrl(url); };
     o.ShellOpen = [](const QUrl& url) { UserPrompt().OpenUrl(url); };
     o.StartProgram = [](const QString& program) { return QProcess::startDetached(program, QStringList()); };
     o.Confirm = [w](const QString& text) { return ConfirmBox(w, text); };
+    o.Inform = [w](const QString& text) { ShowInfoBox(w, text); };
     return o;
 }
 
@@ -366,7 +367,7 @@ QString TExplorerActions::ExitQuestion() const
         ? FDM.Resources->GetResource(QString(), QStringLiteral("ResSigoffSysConfirmMessage"), fallback)
         : fallback;
     // Literal: a translated text with other '%' signs stays as it is.
-    return text.replace(QLatin1String("%s"), QGuiApplication::applicationDisplayName());
+    return text.replace(QLatin1String("%s"), ApplicationTitle());
 }
 
 // ---- handlers
@@ -455,6 +456,11 @@ void TExplorerActions::AdvGlowButton1Click()
         window->HistGrid->LoadHistory();
 }
 
+QString TExplorerActions::RefusedAddressText(const QString& url)
+{
+    return QStringLiteral("只能打开 http 或 https 网页地址, 这个地址没有打开:\n%1").arg(url);
+}
+
 void TExplorerActions::Route(int route, const QString& url)
 {
     switch (route) {
@@ -463,6 +469,7 @@ void TExplorerActions::Route(int route, const QString& url)
         // The address comes from the distribution record: web pages only.
         if (!TFundMenuRules::IsWebAddress(url)) {
             DebugLog(QStringLiteral("Fund address refused: not an http or https address"));
+            Openers.Inform(RefusedAddressText(url));
             return;
         }
         if (route == TFundMenuRules::frFundPage)
@@ -471,7 +478,8 @@ void TExplorerActions::Route(int route, const QString& url)
             Openers.ShellOpen(QUrl(url, QUrl::StrictMode));
         return;
     case TFundMenuRules::frOpenUrl:
-        Openers.OpenUrl(url);
+        if (!Openers.OpenUrl(url))
+            Openers.Inform(RefusedAddressText(url));
         return;
     default:
         return;

@@ -45,12 +45,15 @@ public:
         std::function<void(bool activity, double fromDate, double toDate)> Statement;
         std::function<bool(double fromDate, double toDate)> HistoryQuery;
         std::function<void(const QString& url)> FundPage;
-        // The address opener that puts "http://" in front where missing.
-        std::function<void(const QString& url)> OpenUrl;
+        // The address opener that puts "http://" in front where missing;
+        // false when it refused the address.
+        std::function<bool(const QString& url)> OpenUrl;
         // The system browser, for an address already checked.
         std::function<void(const QUrl& url)> ShellOpen;
         std::function<bool(const QString& program)> StartProgram;
         std::function<bool(const QString& text)> Confirm;
+        // An information box over the window.
+        std::function<void(const QString& text)> Inform;
     } Openers;
     // The real dialogs and openers of a window.
     static TOpeners DefaultOpeners(TfrmExplorer& window, TAppDM& dm);
@@ -81,6 +84,8 @@ public:
     void HistoryRange(double& fromDate, double& toDate) const;
     // The exit question's text.
     QString ExitQuestion() const;
+    // What the user is told of a fund address that is not opened.
+    static QString RefusedAddressText(const QString& url);
 
     // Handlers.
     void actAccountInfoExecute();

@@ -11,8 +11,11 @@
 TFormNewsDetail::TFormNewsDetail(QWidget* Owner) : QWidget(Owner, Qt::Window)
 {
     setObjectName(QStringLiteral("FormNewsDetail"));
-    // Only the system menu's close among the border icons.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Only the system menu's close among the border icons. Without the
+    // customize hint a plain window gets the platform's minimise and
+    // maximise buttons; a dialog's frame carries none on most managers.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("市场新闻"));
     resize(662, 488);
     FormCreate();

@@ -581,14 +581,15 @@ bool TfrmOrderNewDlg::BuildBill()
     const double lots = ParseDisplayNumber((market ? cmbQty : cmbQty2)->currentText(), &ok);
     // Nearest whole numbers: 0.3 lots at a scale of 0.1 is 3 units, not the 2
     // that truncating 2.9999999999999996 would give.
-    if (!ok || !TryRoundToInt(scale * p->DAmount, unitSize) || !NearestWhole(lots, scale, qty)) {
+    const bool whole = ok && TryRoundToInt(scale * p->DAmount, unitSize) && NearestWhole(lots, scale, qty);
+    const qint64 amount = qint64(qty) * unitSize;
+    if (!whole || amount > std::numeric_limits<int32_t>::max() || amount < std::numeric_limits<int32_t>::min()) {
         DebugLog(QStringLiteral("TfrmOrderNewDlg.BuildBill: no quantity in '%1'")
                      .arg((market ? cmbQty : cmbQty2)->currentText()));
+        // Nothing is sent; the failed page's button leads back to the order.
+        ShowPage(pgFailed, GetResource(QStringLiteral("30007"), QStringLiteral("无效的交易数量.")));
         return false;
     }
-    const qint64 amount = qint64(qty) * unitSize;
-    if (amount > std::numeric_limits<int32_t>::max() || amount < std::numeric_limits<int32_t>::min())
-        return false;
     b.UnitSize = unitSize;
     b.Leverage = customer->Leverage;
     b.Qty = qty;
@@ -701,7 +702,7 @@ void TfrmOrderNewDlg::OrderReceipt(const TOrderReceiptRec& receipt)
     }
     const TOrderReceiptRec r = receipt;
     if (r.Status != 5001) {
-        Label27->setText(GetResource(QString::number(r.ErrorCode), QStringLiteral("交易发生未知错误.")));
+        Label27->setText(GetErrorText(kTradeErrorTexts, r.ErrorCode, QStringLiteral("交易发生未知错误.")));
         ShowPage(pgFailed);
         return;
     }

@@ -442,13 +442,12 @@ bool TfrmOrderSellDlg::BuildCloseBill()
     const TCustomerItem* customer = AppCustomer();
     const double f = customer ? customer->GetUnitScale() : 0.0;
     int qty = 0;
-    if (!LotsToUnits(cmbQty->currentText(), f, qty) || qty <= 0) {
-        DebugLog(QStringLiteral("TfrmOrderSellDlg: no quantity to close in '%1'").arg(cmbQty->currentText()));
-        return false;
-    }
+    const bool whole = LotsToUnits(cmbQty->currentText(), f, qty) && qty > 0;
     const qint64 amount = qint64(qty) * FBill->UnitSize;
-    if (amount > std::numeric_limits<int32_t>::max() || amount < std::numeric_limits<int32_t>::min()) {
-        DebugLog(QStringLiteral("TfrmOrderSellDlg: closing amount out of range for '%1'").arg(cmbQty->currentText()));
+    if (!whole || amount > std::numeric_limits<int32_t>::max() || amount < std::numeric_limits<int32_t>::min()) {
+        DebugLog(QStringLiteral("TfrmOrderSellDlg: no quantity to close in '%1'").arg(cmbQty->currentText()));
+        // Nothing is sent; the failed page's button leads back to the close.
+        ShowPage(pgFailed, GetResource(QStringLiteral("30007"), QStringLiteral("无效的交易数量.")));
         return false;
     }
     TCustBillItem& c = *FCloseBill;
@@ -513,7 +512,7 @@ void TfrmOrderSellDlg::OrderReceipt(const TOrderReceiptRec& receipt)
     }
     const TOrderReceiptRec r = receipt;
     if (!r.IsDone()) {
-        Label27->setText(GetResource(QString::number(r.ErrorCode), QStringLiteral("交易发生未知错误.")));
+        Label27->setText(GetErrorText(kTradeErrorTexts, r.ErrorCode, QStringLiteral("交易发生未知错误.")));
         ShowPage(pgFailed);
         return;
     }

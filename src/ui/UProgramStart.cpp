@@ -1,6 +1,7 @@
 #include "UProgramStart.h"
 
 #include "UAppDM.h"
+#include "UAppTitle.h"
 #include "USysDebugLog.h"
 #include "UTextCodec.h"
 #include "UUserPrompt.h"
@@ -39,7 +40,7 @@ void TProgramStart::PrepareApplication(QApplication& app, const QString& appDir)
         if (!loaded.isNull())
             app.setWindowIcon(loaded);
     }
-    app.setApplicationDisplayName(kTitle);
+    SetApplicationTitle(kTitle);
 }
 
 int TProgramStart::Run(QApplication& app, const QStringList& args, const TLoginRunner& login,

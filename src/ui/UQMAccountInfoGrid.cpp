@@ -38,8 +38,28 @@ void TQMAccountInfoGrid::SetCustomer(TCustomerItem* Customer)
     Refresh();
 }
 
+void TQMAccountInfoGrid::RefreshValuesLater()
+{
+    FValuesDue = true;
+    RequestFrame();
+}
+
+void TQMAccountInfoGrid::FrameRefresh()
+{
+    // A hidden grid is written when it is shown again.
+    if (FValuesDue && isVisible())
+        RefreshValues();
+}
+
+void TQMAccountInfoGrid::RowNeeded(int)
+{
+    if (FValuesDue)
+        RefreshValues();
+}
+
 void TQMAccountInfoGrid::WriteValues()
 {
+    FValuesDue = false;
     const TCustomerItem& c = *FCustomer;
     const QString values[kRows] = {
         c.FirstName,
@@ -51,8 +71,11 @@ void TQMAccountInfoGrid::WriteValues()
         Figure(c.usblMrg),
         Figure(c.MarginLevel()) + QLatin1Char('%'),
     };
-    for (int k = 0; k < kRows; ++k)
-        SetDataCell(1, k, values[k]);
+    for (int k = 0; k < kRows; ++k) {
+        // Only a figure that reads differently is repainted.
+        if (GridModel()->SetText(1, k, values[k]))
+            ShowCellAtFrame(1, k);
+    }
 }
 
 void TQMAccountInfoGrid::Refresh()
@@ -72,7 +95,6 @@ void TQMAccountInfoGrid::RefreshValues()
     if (!FCustomer)
         return;
     WriteValues();
-    RepaintCol(1);
 }
 
 void TQMAccountInfoGrid::LoadTitles()
@@ -92,6 +114,15 @@ void TQMAccountInfoGrid::ApplyLook()
 void TQMAccountInfoGrid::GetCellColor(int ACol, int ARow, bool Selected, TCellStyle& Style)
 {
     TQMColGrid::GetCellColor(ACol, ARow, Selected, Style);
-    if (ARow < FixedRows() || ACol - FixedCols() == 0)
-        Style.Font.setBold(true);
+    if (ARow >= FixedRows() && ACol - FixedCols() != 0)
+        return;
+    // One bold face per font, not one per painted cell.
+    TBoldFont& b = FBold[ARow < FixedRows() ? 0 : 1];
+    if (!b.Valid || !b.Source.isCopyOf(Style.Font)) {
+        b.Valid = true;
+        b.Source = Style.Font;
+        b.Bold = Style.Font;
+        b.Bold.setBold(true);
+    }
+    Style.Font = b.Bold;
 }

@@ -1,13 +1,12 @@
 #include "UQMColGrid.h"
 
-#include <QFontMetrics>
-
 #include "UGridLineStyle.h"
 #include "UQMColGridDelegate.h"
 #include "USYSResources.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QStaticText>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -111,6 +110,8 @@ void TQMColGrid::SetDataColCount(int N)
 
 QString TQMColGrid::GetDataCell(int Col, int Row) const
 {
+    // Writing a cell that is due is not a change the caller can see.
+    const_cast<TQMColGrid*>(this)->RowNeeded(Row);
     return FModel->Text(Col, Row);
 }
 
@@ -255,16 +256,23 @@ void TQMColGrid::resizeEvent(QResizeEvent* Event)
     FollowGridWidth();
 }
 
-// Scales the reference sizes by how much the grid grew or shrank since they
-// were recorded.
+// Scales the reference sizes to the viewport: the visible area left by the
+// frame and a vertical scroll bar, not the widget, so the last column is not
+// cut when the scroll bar appears. The edges are rounded rather than each
+// width, so the rounding cannot add up past the viewport.
 void TQMColGrid::FollowGridWidth()
 {
     if (!FColumnSizeSynch || FRefGridWidth <= 0 || FFollowing || int(FRefColSizes.size()) != FColumns.Count())
         return;
     FFollowing = true;
-    const double k = double(width()) / double(FRefGridWidth);
+    const double k = double(viewport()->width()) / double(FRefGridWidth);
+    qint64 edge = 0;
+    int left = 0;
     for (int c = 0; c < FColumns.Count(); ++c) {
-        int w = int(FRefColSizes[size_t(c)] * k + 0.5);
+        edge += FRefColSizes[size_t(c)];
+        const int right = int(double(edge) * k + 0.5);
+        int w = right - left;
+        left = right;
         const int limit = FColumns.Items(c).MaxWidth;
         if (limit > 0)
             w = qMin(w, limit);
@@ -664,6 +672,7 @@ void TQMColGrid::PaintCell(QPainter& Painter, const QRect& Rect, int ACol, int A
     Painter.fillRect(Rect, s.Brush);
     const int col = ACol - FFixedCols;
     const int row = ARow - FFixedRows;
+    RowNeeded(row);
     QRect textRect = Rect.adjusted(kCellTextMargin, 0, -kCellTextMargin, 0);
     TBitmapPlace place;
     if (const QPixmap* bmp = FModel->Bitmap(col, row, place); bmp && !bmp->isNull()) {
@@ -677,16 +686,126 @@ void TQMColGrid::PaintCell(QPainter& Painter, const QRect& Rect, int ACol, int A
     }
     const QString& text = FModel->Text(col, row);
     if (!text.isEmpty()) {
-        // The fallback faces are wider than the original's: a text that would
-        // be cut is drawn in a smaller size instead of losing its digits.
-        QFont font = s.Font;
-        const int room = textRect.width();
-        const int need = QFontMetrics(font).horizontalAdvance(text);
-        if (need > room && room > 0 && font.pointSizeF() > 0)
-            font.setPointSizeF(std::max(6.0, font.pointSizeF() * room / need));
-        Painter.setFont(font);
-        Painter.setPen(s.FontColor);
-        Painter.drawText(textRect, int(GetCellAlignment(ACol, ARow)), text);
+        if (TCellLayout* layout = FModel->Layout(col, row)) {
+            if (Painter.pen().color() != s.FontColor)
+                Painter.setPen(s.FontColor);
+            DrawCellText(Painter, textRect, text, s.Font, GetCellAlignment(ACol, ARow), *layout);
+        }
     }
     DrawCell(Painter, ACol, ARow, Rect, Selected);
+}
+
+// The text is shaped when it, its font or its room changed, and drawn from
+// that layout otherwise.
+void TQMColGrid::DrawCellText(QPainter& Painter, const QRect& TextRect, const QString& Text, const QFont& Font,
+    Qt::Alignment Alignment, TCellLayout& Layout)
+{
+    const int room = TextRect.width();
+    if (!Layout.Valid || Layout.Room != room || !(Layout.Source.isCopyOf(Font) || Layout.Source == Font)) {
+        Layout.Source = Font;
+        Layout.Font = Font;
+        Layout.Room = room;
+        Layout.Text.setTextFormat(Qt::PlainText);
+        Layout.Text.setText(Text);
+        Layout.Text.prepare(Painter.transform(), Layout.Font);
+        // The fallback faces are wider than the original's: a text that
+        // would be cut is drawn in a smaller size instead of losing digits.
+        const qreal need = Layout.Text.size().width();
+        if (need > room && room > 0 && Font.pointSizeF() > 0) {
+            Layout.Font.setPointSizeF(std::max(6.0, Font.pointSizeF() * room / need));
+            Layout.Text.prepare(Painter.transform(), Layout.Font);
+        }
+        Layout.Valid = true;
+    }
+    if (Painter.font() != Layout.Font)
+        Painter.setFont(Layout.Font);
+    const QSizeF size = Layout.Text.size();
+    qreal x = TextRect.left();
+    if (Alignment & Qt::AlignRight)
+        x += TextRect.width() - size.width();
+    else if (Alignment & Qt::AlignHCenter)
+        x += (TextRect.width() - size.width()) / 2;
+    const qreal y = TextRect.top() + (TextRect.height() - size.height()) / 2;
+    if (size.width() <= room) {
+        Painter.drawStaticText(QPointF(x, y), Layout.Text);
+        return;
+    }
+    Painter.save();
+    Painter.setClipRect(TextRect, Qt::IntersectClip);
+    Painter.drawStaticText(QPointF(x, y), Layout.Text);
+    Painter.restore();
+}
+
+// ---- frames --------------------------------------------------------------
+
+void TQMColGrid::VisibleRows(int& First, int& Last) const
+{
+    First = 0;
+    Last = -1;
+    if (!isVisible())
+        return;
+    First = rowAt(0);
+    Last = rowAt(viewport()->height() - 1);
+    if (First < 0) {
+        First = 0;
+        Last = -1;
+    } else if (Last < 0) {
+        Last = FModel->rowCount() - 1;
+    }
+}
+
+void TQMColGrid::dataChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight, const QList<int>&)
+{
+    if (!TopLeft.isValid() || !BottomRight.isValid())
+        return;
+    // Rows off screen are painted when they scroll in, from the data then.
+    int first = 0, last = -1;
+    VisibleRows(first, last);
+    const int top = qMax(TopLeft.row(), first), bottom = qMin(BottomRight.row(), last);
+    if (top > bottom)
+        return;
+    const QRect cells(QPoint(TopLeft.column(), top), QPoint(BottomRight.column(), bottom));
+    if (!FDirtyCells.empty() && FDirtyCells.back().contains(cells))
+        return;
+    FDirtyCells.push_back(cells);
+    RequestFrame();
+}
+
+void TQMColGrid::ShowCellAtFrame(int Col, int Row)
+{
+    int first = 0, last = -1;
+    VisibleRows(first, last);
+    if (Row < first || Row > last)
+        return;
+    FDirtyCells.push_back(QRect(Col, Row, 1, 1));
+    if (!FInFrame)
+        RequestFrame();
+}
+
+void TQMColGrid::showEvent(QShowEvent* Event)
+{
+    QTableView::showEvent(Event);
+    RequestFrame(); // what was left while hidden
+}
+
+void TQMColGrid::FrameUpdate()
+{
+    FInFrame = true;
+    FrameRefresh();
+    FInFrame = false;
+    if (FDirtyCells.empty())
+        return;
+    QRegion region;
+    const QRect screen = viewport()->rect();
+    const int rows = FModel->rowCount(), cols = FModel->columnCount();
+    for (const QRect& c : FDirtyCells) {
+        if (c.top() >= rows || c.left() >= cols)
+            continue;
+        const QModelIndex a = FModel->index(c.top(), c.left());
+        const QModelIndex b = FModel->index(qMin(c.bottom(), rows - 1), qMin(c.right(), cols - 1));
+        region += visualRect(a).united(visualRect(b)).intersected(screen);
+    }
+    FDirtyCells.clear();
+    if (!region.isEmpty())
+        viewport()->update(region);
 }

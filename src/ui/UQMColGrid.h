@@ -5,6 +5,7 @@
 // the text table under keys made from the grid's class name.
 
 #include "UColor.h"
+#include "UFramePacer.h"
 #include "UGridColumnCollectionEx.h"
 #include "UGridColumnDef.h"
 #include "UQMColGridModel.h"
@@ -32,7 +33,7 @@ struct TCellStyle {
     QColor FontColor;
 };
 
-class TQMColGrid : public QTableView {
+class TQMColGrid : public QTableView, public TFrameClient {
     Q_OBJECT
 public:
     // ClassName is the grid's text-table key (ResClassId).
@@ -175,6 +176,21 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    // Changed cells reach the screen with the next frame, and only those
+    // on screen then.
+    void dataChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight, const QList<int>& Roles) override;
+    void FrameUpdate() override;
+    // Grids that fill cells late: FrameRefresh runs at each frame they
+    // asked for (RequestFrame) and writes what is on screen; RowNeeded runs
+    // before a row's cells are read or painted and writes what is still due.
+    virtual void FrameRefresh() { }
+    virtual void RowNeeded(int Row) { }
+    // Data cell repainted with the frame (this one, inside FrameRefresh)
+    // when it is on screen.
+    void ShowCellAtFrame(int Col, int Row);
+    // Data rows on screen, First > Last when none.
+    void VisibleRows(int& First, int& Last) const;
 
 private:
     void ApplyShape();
@@ -182,6 +198,8 @@ private:
     void FollowGridWidth();
     void LookDarkColors();
     TGridColumnItemEx NewColumnModel() const;
+    void DrawCellText(QPainter& Painter, const QRect& TextRect, const QString& Text, const QFont& Font,
+        Qt::Alignment Alignment, TCellLayout& Layout);
 
     TQMColGridModel* FModel = nullptr;
     TQMColGridDelegate* FDelegate = nullptr;
@@ -213,4 +231,7 @@ private:
     bool FColumnSizeSynch = false;
     bool FSilentRowChange = false;
     bool FFollowing = false;
+    // Changed cells not yet repainted: columns x, rows y, in data cells.
+    std::vector<QRect> FDirtyCells;
+    bool FInFrame = false;
 };

@@ -93,7 +93,19 @@ bool TQMColGridModel::SetText(int Col, int Row, const QString& Text)
     if (!c || c->Text == Text)
         return false;
     c->Text = Text;
+    if (c->Layout)
+        c->Layout->Valid = false;
     return true;
+}
+
+TCellLayout* TQMColGridModel::Layout(int Col, int Row)
+{
+    TCell* c = Cell(Col, Row);
+    if (!c)
+        return nullptr;
+    if (!c->Layout)
+        c->Layout = std::make_unique<TCellLayout>();
+    return c->Layout.get();
 }
 
 void TQMColGridModel::SetBitmap(int Col, int Row, const QPixmap* Bitmap, TBitmapPlace Place)
@@ -121,6 +133,7 @@ void TQMColGridModel::ClearRow(int Row)
         if (cell && (!cell->Text.isEmpty() || cell->Bitmap)) {
             cell->Text.clear();
             cell->Bitmap = nullptr;
+            cell->Layout.reset();
             MarkDirty(c, Row);
         }
     }

@@ -7,14 +7,27 @@
 // loop, so a burst of ticks costs one paint.
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QPixmap>
+#include <QStaticText>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class TQMColGrid;
 
 enum class TBitmapPlace : uint8_t { Centered, BeforeText };
+
+// A cell's text laid out for drawing: shaped once per text, font and room,
+// then drawn from the layout on every paint.
+struct TCellLayout {
+    QStaticText Text;
+    QFont Source; // the cell's font as the colour hook gave it
+    QFont Font;   // the one drawn, smaller when the text would be cut
+    int Room = -1;
+    bool Valid = false;
+};
 
 class TQMColGridModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -37,6 +50,8 @@ public:
     bool SetText(int Col, int Row, const QString& Text);
     void SetBitmap(int Col, int Row, const QPixmap* Bitmap, TBitmapPlace Place);
     const QPixmap* Bitmap(int Col, int Row, TBitmapPlace& Place) const;
+    // The drawing cache of a cell; nullptr outside the grid.
+    TCellLayout* Layout(int Col, int Row);
     void ClearRow(int Row);
 
     // Marks cells for repainting; reported on the next event-loop turn.
@@ -54,6 +69,7 @@ private:
         const QPixmap* Bitmap = nullptr;
         TBitmapPlace Place = TBitmapPlace::Centered;
         bool Dirty = false;
+        std::unique_ptr<TCellLayout> Layout; // made when first painted
     };
 
     TCell* Cell(int Col, int Row);

@@ -3,7 +3,6 @@
 #include "ToolsUtils.h"
 #include "UCustBills.h"
 #include "UProducts.h"
-#include "USymbolKey.h"
 
 #include <cmath>
 #include <optional>
@@ -75,8 +74,14 @@ void TQMOrderGridS::LoadBills()
         ClearData();
         count = FBills ? FBills->Count() : 0;
         SetDataRowCount(count);
-        for (int i = 0; i < count; ++i)
+        FRowOfBill.clear();
+        FRowOfBill.reserve(count);
+        FTickDue.assign(size_t(count), 0);
+        FTickDueRows.clear();
+        for (int i = 0; i < count; ++i) {
             FillRow(i);
+            FRowOfBill.insert(FBills->GetItem(i)->BillId, i);
+        }
     }
     if (count > 0) {
         SelectDataRow(0);
@@ -120,7 +125,8 @@ void TQMOrderGridS::FillRow(int Row)
     RepaintRow(Row);
 }
 
-// Writes the three tick-dependent cells; true when one of them changed.
+// Writes the three tick-dependent cells; those that changed are repainted
+// with the frame. True when one of them changed.
 bool TQMOrderGridS::WriteTickCells(int Row, const TCustBillItem& Bill, const TProductItem& Product)
 {
     struct TCellText {
@@ -134,32 +140,84 @@ bool TQMOrderGridS::WriteTickCells(int Row, const TCustBillItem& Bill, const TPr
     };
     bool changed = false;
     for (const TCellText& c : cells) {
-        if (GetDataCell(c.Col, Row) == c.Text)
-            continue;
-        SetDataCell(c.Col, Row, c.Text);
-        RepaintCell(c.Col, Row);
-        changed = true;
+        if (GridModel()->SetText(c.Col, Row, c.Text)) {
+            ShowCellAtFrame(c.Col, Row);
+            changed = true;
+        }
     }
     return changed;
 }
 
-void TQMOrderGridS::ShowTick(const TTickRec& Tick)
+// The figures of a row a tick moved, from its order as it stands now.
+bool TQMOrderGridS::WriteDueRow(int Row)
 {
-    if (!FBills)
-        return;
-    const QString symbol = TickSymbol(Tick);
+    if (Row < 0 || size_t(Row) >= FTickDue.size() || !FTickDue[size_t(Row)])
+        return false;
+    FTickDue[size_t(Row)] = 0;
+    if (!FBills || !Products)
+        return false;
     TQMLocker listLock(*FBills);
     std::lock_guard gridLock(FLock);
-    // Rows follow the list as it was loaded: a bill added since then has no
-    // row, and a row that now shows another bill is left for the next load.
-    const int rows = qMin(FBills->Count(), DataRowCount());
-    for (int i = 0; i < rows; ++i) {
-        const TCustBillItem* b = FBills->GetItem(i);
-        if (!b || !SameText(b->Symbol, symbol) || GetDataCell(colBillId, i) != b->BillId)
-            continue;
-        if (const TProductItem* p = Products ? Products->ItemBySymbol(b->Symbol) : nullptr)
-            WriteTickCells(i, *b, *p);
+    TCustBillItem* b = nullptr;
+    if (!FBills->FindBill(GridModel()->Text(colBillId, Row), b) || !b)
+        return false;
+    const TProductItem* p = Products->ItemBySymbol(b->Symbol);
+    return p && WriteTickCells(Row, *b, *p);
+}
+
+void TQMOrderGridS::ShowTick(const TTickRec& Tick)
+{
+    if (!FBills || !Products)
+        return;
+    const TProductItem* product = nullptr;
+    {
+        TQMLocker productLock(*Products);
+        product = Products->FindByTickSymbol(Tick.Symbol);
     }
+    if (!product)
+        return;
+    TQMLocker listLock(*FBills);
+    std::lock_guard gridLock(FLock);
+    // Rows follow the list as it was loaded: each order of the tick's symbol
+    // is found by its number, and one added since the load has no row. The
+    // figures are written when the row is shown or read, so a burst of
+    // ticks costs one write per row and frame.
+    FBills->BillsOfTick(Tick, FTickBills);
+    bool due = false;
+    for (int i : FTickBills) {
+        const auto row = FRowOfBill.constFind(FBills->GetItem(i)->BillId);
+        if (row == FRowOfBill.cend() || *row >= DataRowCount() || size_t(*row) >= FTickDue.size())
+            continue;
+        if (!FTickDue[size_t(*row)]) {
+            FTickDue[size_t(*row)] = 1;
+            FTickDueRows.push_back(*row);
+        }
+        due = true;
+    }
+    if (due)
+        RequestFrame();
+}
+
+void TQMOrderGridS::FrameRefresh()
+{
+    int first = 0, last = -1;
+    VisibleRows(first, last);
+    // Rows off screen stay due until they scroll in or are read.
+    size_t kept = 0;
+    for (int row : FTickDueRows) {
+        if (size_t(row) >= FTickDue.size() || !FTickDue[size_t(row)])
+            continue;
+        if (row >= first && row <= last)
+            WriteDueRow(row);
+        else
+            FTickDueRows[kept++] = row;
+    }
+    FTickDueRows.resize(kept);
+}
+
+void TQMOrderGridS::RowNeeded(int Row)
+{
+    WriteDueRow(Row);
 }
 
 int16_t TQMOrderGridS::RowFlicker(int Row)

@@ -7,7 +7,10 @@
 #include "UQMColGrid.h"
 #include "UTickRec.h"
 
+#include <QHash>
 #include <QRecursiveMutex>
+
+#include <vector>
 
 class TCustBills;
 class TCustBillItem;
@@ -45,13 +48,24 @@ public:
     void DataRowChanged(int Row) override;
     void LoadTitles() override;
 
+protected:
+    void FrameRefresh() override;
+    void RowNeeded(int Row) override;
+
 private:
     TCustBillItem* BillAt(int Row) const;
     bool WriteTickCells(int Row, const TCustBillItem& Bill, const TProductItem& Product);
+    bool WriteDueRow(int Row);
     const QString& SideWord(int itype);
 
     TCustBills* FBills = nullptr;
     QRecursiveMutex FLock;
+    // Row of each order number, as loaded.
+    QHash<QString, int> FRowOfBill;
+    std::vector<int> FTickBills; // reused by every tick
+    // Rows whose figures a tick moved and that were not written since.
+    std::vector<uint8_t> FTickDue;
+    std::vector<int> FTickDueRows;
     // Looked up once; LoadTitles looks them up again with the titles.
     QString FSellWord;
     QString FBuyWord;

@@ -1,5 +1,7 @@
 #include "URptBuiltIn.h"
 
+#include "UStatements.h"
+
 namespace {
 
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
@@ -94,11 +96,12 @@ TRptBand Title()
     return b.Take();
 }
 
+// The fund movements of the activity statement.
 void FundBands(std::vector<TRptBand>& Bands)
 {
     const QString src = QStringLiteral("DBFundList");
     TBandBuilder h(TRptBandKind::Header, QStringLiteral("Header1"), 13, src);
-    h.Text(0, 1, 190, 6, QStringLiteral("已平仓单"), kLeft, 10, true);
+    h.Text(0, 1, 190, 6, QStringLiteral("资金明细"), kLeft, 10, true);
     h.Cells(7, 6,
         {{14, QStringLiteral("类型")}, {20, QStringLiteral("单号")}, {12, QStringLiteral("合约")}, {10, QStringLiteral("B/S")},
             {18, QStringLiteral("产品")}, {26, QStringLiteral("开仓时间")}, {18, QStringLiteral("开仓价")},
@@ -121,6 +124,35 @@ void FundBands(std::vector<TRptBand>& Bands)
     Bands.push_back(t.Take());
 }
 
+// The closed orders of the customer statement.
+void HistoryBands(std::vector<TRptBand>& Bands)
+{
+    const QString src = QStringLiteral("DBHistoryList");
+    TBandBuilder h(TRptBandKind::Header, QStringLiteral("Header4"), 13, src);
+    h.Text(0, 1, 190, 6, QStringLiteral("已平仓单"), kLeft, 10, true);
+    h.Cells(7, 6,
+        {{18, QStringLiteral("单号")}, {18, QStringLiteral("平仓单号")}, {12, QStringLiteral("合约")}, {10, QStringLiteral("B/S")},
+            {18, QStringLiteral("产品")}, {26, QStringLiteral("开仓时间")}, {16, QStringLiteral("开仓价")},
+            {26, QStringLiteral("平仓时间")}, {16, QStringLiteral("平仓价")}, {30, QStringLiteral("交易金额")}},
+        kCenter, true);
+    Bands.push_back(h.Take());
+    const QString f = src + QLatin1Char('.');
+    TBandBuilder d(TRptBandKind::Data, QStringLiteral("MasterData4"), 5, src);
+    d.Cells(0, 5,
+        {{18, "[" + f + "OPENBILLID]"}, {18, "[" + f + "CLOSEBILLID]"}, {12, "[" + f + "Qty]"},
+            {10, "[SIDE(" + f + "itype)]"}, {18, "[" + f + "Symbol]"}, {26, "[DATETIME(" + f + "OPENDT)]"},
+            {16, "[PRICE(" + f + "OpenPrice, " + f + "dUnit)]"}, {26, "[DATETIME(" + f + "CLOSEDT)]"},
+            {16, "[PRICE(" + f + "CLOSEPRICE, " + f + "dUnit)]"}, {30, Money(f + "Amount")}},
+        kRight);
+    Bands.push_back(d.Take());
+    TBandBuilder t(TRptBandKind::Footer, QStringLiteral("Footer4"), 7, src);
+    t.Cells(0, 5,
+        {{36, QStringLiteral("合计")}, {12, "[SUM(" + f + "Qty)]"}, {112, QString()}, {30, Money("SUM(" + f + "Amount)")}},
+        kRight, true);
+    Bands.push_back(t.Take());
+}
+
+// The open positions of the customer statement.
 void BillBands(std::vector<TRptBand>& Bands)
 {
     const QString src = QStringLiteral("DBCustBills");
@@ -149,6 +181,34 @@ void BillBands(std::vector<TRptBand>& Bands)
     Bands.push_back(t.Take());
 }
 
+// The pending orders of the customer statement.
+void PendingBands(std::vector<TRptBand>& Bands)
+{
+    const QString src = QStringLiteral("DBCustPendBills");
+    TBandBuilder h(TRptBandKind::Header, QStringLiteral("Header3"), 13, src);
+    h.Text(0, 1, 190, 6, QStringLiteral("委托订单"), kLeft, 10, true);
+    h.Cells(7, 6,
+        {{22, QStringLiteral("单号")}, {14, QStringLiteral("类型")}, {18, QStringLiteral("产品")},
+            {14, QStringLiteral("数量")}, {10, QStringLiteral("B/S")}, {28, QStringLiteral("委托时间")},
+            {20, QStringLiteral("委托价")}, {20, QStringLiteral("现价")}, {28, QStringLiteral("金额")}},
+        kCenter, true);
+    Bands.push_back(h.Take());
+    const QString f = src + QLatin1Char('.');
+    TBandBuilder d(TRptBandKind::Data, QStringLiteral("MasterData3"), 5, src);
+    d.Cells(0, 5,
+        {{22, "[" + f + "BillId]"}, {14, "[" + f + "stype]"}, {18, "[" + f + "Symbol]"}, {14, "[" + f + "Qty]"},
+            {10, "[SIDE(" + f + "itype)]"}, {28, "[DATETIME(" + f + "dtOpen)]"},
+            {20, "[PRICE(" + f + "OpenPrice, " + f + "dUnit)]"}, {20, "[PRICE(" + f + "ClosePrice, " + f + "dUnit)]"},
+            {28, Money(f + "Amount")}},
+        kRight);
+    Bands.push_back(d.Take());
+    TBandBuilder t(TRptBandKind::Footer, QStringLiteral("Footer3"), 7, src);
+    t.Cells(0, 5,
+        {{54, QStringLiteral("合计")}, {14, "[SUM(" + f + "Qty)]"}, {78, QString()}, {28, Money("SUM(" + f + "Amount)")}},
+        kRight, true);
+    Bands.push_back(t.Take());
+}
+
 TRptBand PageFooter()
 {
     TBandBuilder b(TRptBandKind::PageFooter, QStringLiteral("PageFooter1"), 16);
@@ -168,8 +228,15 @@ TRptTemplate RptBuiltInStatement(const QString& ReportName)
             QStringLiteral("This statement is provided for information only. Please check it and report any "
                            "difference to your dealer within three business days; otherwise it is taken as confirmed.")}};
     t.Bands.push_back(Title());
-    FundBands(t.Bands);
-    BillBands(t.Bands);
+    // Each section reads the table its statement fills: the activity
+    // statement has the fund movements, the customer statement the orders.
+    if (ReportName.compare(QLatin1String(TStatementBuilder::kActivityReport), Qt::CaseInsensitive) == 0) {
+        FundBands(t.Bands);
+    } else {
+        HistoryBands(t.Bands);
+        BillBands(t.Bands);
+        PendingBands(t.Bands);
+    }
     t.Bands.push_back(PageFooter());
     QString error;
     t.Compile(error); // the layout above is fixed: it compiles

@@ -1,5 +1,7 @@
 #pragma once
-// The statement layout used while no template file has been loaded.
+// The statement layout used while no template file has been loaded: the
+// activity statement's for its report name, the customer statement's for
+// any other.
 
 #include "URptTemplate.h"
 

@@ -26,11 +26,30 @@ TRptTemplate& TRptStatementView::LayoutOf(const QString& ReportName)
     return it->second;
 }
 
+QString TRptStatementView::StatementTitle(const QString& ReportName)
+{
+    if (ReportName.compare(QLatin1String(TStatementBuilder::kCustomerReport), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("客户报表");
+    if (ReportName.compare(QLatin1String(TStatementBuilder::kActivityReport), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("活动报表");
+    return ReportName;
+}
+
 void TRptStatementView::LoadTemplateFile(const QString& ReportName, QStringList& Notices)
 {
     const QString file = TStatementBuilder::TemplateFileName(FProgramDir, ReportName);
     if (!QFileInfo::exists(file))
         return; // the layout held so far stays
+    // Another program's file under our name (an older installation's) is no
+    // error of the person's: it is passed over, noted once in the log.
+    if (!TRptTemplate::IsTemplateFile(file)) {
+        if (!FForeignNoted.contains(file)) {
+            FForeignNoted.insert(file);
+            DebugLog(QStringLiteral("Report template %1 is not in this program's format; the layout held so far is used")
+                         .arg(file));
+        }
+        return;
+    }
     TRptTemplate t;
     QString error;
     if (!t.LoadFromFile(file, error)) {
@@ -70,6 +89,7 @@ void TRptStatementView::ShowStatement(TStatementData& Data, bool DesignMode)
         engine.SetVariable(it.key(), it.value());
     engine.Notices = notices;
     TRptPreview p(engine.Prepare(), FParent);
+    p.setWindowTitle(StatementTitle(Data.ReportName));
     if (RunPreview)
         RunPreview(p);
 }

@@ -7,6 +7,7 @@
 #include "UStatements.h"
 #include "URptTemplate.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,8 @@ public:
     // The layout held for a report name; each report keeps its own, so one
     // statement's template never prints the other.
     TRptTemplate& LayoutOf(const QString& ReportName);
+    // Caption of the preview: the statement's title, not its template's name.
+    static QString StatementTitle(const QString& ReportName);
 
     // Run the dialogs modally; tests replace them.
     std::function<void(TRptPreview&)> RunPreview;
@@ -38,4 +41,5 @@ private:
     QString FProgramDir;
     QWidget* FParent;
     std::map<QString, TRptTemplate> FLayouts;
+    QSet<QString> FForeignNoted;
 };

@@ -215,6 +215,15 @@ bool TRptTemplate::LoadFromFile(const QString& FileName, QString& Error)
     return LoadFromXml(f.read(kRptMaxFileSize + 1), Error);
 }
 
+bool TRptTemplate::IsTemplateFile(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // ours or not, the load says why it cannot be read
+    QXmlStreamReader x(f.read(kRptMaxFileSize + 1));
+    return x.readNextStartElement() && x.name() == QLatin1String("report");
+}
+
 QByteArray TRptTemplate::SaveToXml() const
 {
     QByteArray out;

@@ -66,6 +66,9 @@ public:
     // Parse and compile; on failure the template is left unchanged.
     bool LoadFromXml(const QByteArray& Xml, QString& Error);
     bool LoadFromFile(const QString& FileName, QString& Error);
+    // True when the file opens as a template of ours (a <report> root), be it
+    // sound or broken; false for files of other programs, binary or empty.
+    static bool IsTemplateFile(const QString& FileName);
     QByteArray SaveToXml() const;
     bool SaveToFile(const QString& FileName, QString& Error) const;
     // Compiles every item's text; false with Error naming the first bad one.

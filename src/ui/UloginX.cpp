@@ -2,6 +2,7 @@
 
 #include "ToolsUtils.h"
 #include "UAppDialogContext.h"
+#include "UAppTitle.h"
 #include "UClickLabel.h"
 #include "UClientConfig.h"
 #include "UCustRegister.h"
@@ -290,7 +291,7 @@ void TfrmLoginX::FormCreate()
         if (!picture.isNull()) Image1->setPixmap(picture);
     }
     if (d) {
-        QGuiApplication::setApplicationDisplayName(d->SoftName);
+        SetApplicationTitle(d->SoftName);
         setWindowTitle(d->SoftName);
         lblHomePage->setText(d->CompHomepage);
     }
@@ -468,7 +469,13 @@ void TfrmLoginX::SaveChoices(const QString& user, int lineNo, int serverNo)
     c->LastUser = chbRemind->isChecked() ? user : QString();
     c->LastServer = serverNo;
     c->LastNet = lineNo;
-    c->SaveUserConfig();
+    if (c->SaveUserConfig() || FSaveFailureShown)
+        return;
+    // The login goes on; the person learns once that nothing was stored.
+    FSaveFailureShown = true;
+    const QString dflt = QStringLiteral("用户设置未能保存，保存的密码保持原样。");
+    ShowInfoBox(this, FDM.Resources ? FDM.Resources->GetResource(QString(), QStringLiteral("UserConfigNotSaved"), dflt)
+                                     : dflt);
 }
 
 bool TfrmLoginX::DefaultLogin(const QString& user, const QString& password, uint8_t accountType, int& lineNo,

@@ -102,6 +102,7 @@ private:
     QColor FNormalColor;
     bool FDragging = false;
     QPoint FDragOffset;
+    bool FSaveFailureShown = false;
 
     QLabel* Image1 = nullptr;
     TClickLabel* Image2 = nullptr;

@@ -82,6 +82,7 @@ bool TFtpClient::PrepareHandle()
     curl_easy_setopt(FCurl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &TFtpClient::WriteThunk);
     curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(FCurl, CURLOPT_ERRORBUFFER, FErrorBuffer);
     // curl reports the SIZE answer as made-up header lines.
     curl_easy_setopt(FCurl, CURLOPT_HEADERFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
     return true;
@@ -107,27 +108,39 @@ bool TFtpClient::Perform(const QString& remotePath, bool noBody, QIODevice* dest
         FLastError = QStringLiteral("no curl handle");
         return false;
     }
+    if (Deadline.hasExpired()) {
+        FLastError = QStringLiteral("run deadline passed");
+        return false;
+    }
     const QByteArray url = "ftp://" + Host.toLatin1() + ':' + QByteArray::number(Port) + '/' + EncodeRemotePath(remotePath);
     curl_easy_setopt(FCurl, CURLOPT_URL, url.constData());
     curl_easy_setopt(FCurl, CURLOPT_NOBODY, noBody ? 1L : 0L);
+    curl_easy_setopt(FCurl, CURLOPT_LOW_SPEED_LIMIT, long(LowSpeedBytesPerSecond));
+    curl_easy_setopt(FCurl, CURLOPT_LOW_SPEED_TIME, long(LowSpeedSeconds));
+    // 0 is curl's "no limit"; a deadline due now still gets its millisecond.
+    curl_easy_setopt(FCurl, CURLOPT_TIMEOUT_MS, Deadline.isForever() ? 0L : long(qMax<qint64>(1, Deadline.remainingTime())));
     FDest = dest;
     FReceived = 0;
     FTooLarge = false;
     FLastProgress = -1;
     FLastProgressAt = NowMs();
     FStalled = false;
+    FErrorBuffer[0] = '\0';
     const CURLcode rc = curl_easy_perform(FCurl);
     FDest = nullptr;
     if (rc == CURLE_OK)
         return true;
     if (FStalled)
         FLastError = QStringLiteral("read time-out");
+    else if (rc == CURLE_OPERATION_TIMEDOUT && Deadline.hasExpired())
+        FLastError = QStringLiteral("run deadline passed");
     else if (FTooLarge)
         FLastError = QStringLiteral("file too large");
     else if (Aborted())
         FLastError = QStringLiteral("aborted");
     else
-        FLastError = QString::fromLatin1(curl_easy_strerror(rc));
+        // curl's own text says which limit was hit ("Operation too slow...").
+        FLastError = QString::fromLatin1(FErrorBuffer[0] ? FErrorBuffer : curl_easy_strerror(rc));
     // A broken control connection is not reused.
     if (rc != CURLE_REMOTE_FILE_NOT_FOUND && rc != CURLE_FTP_COULDNT_RETR_FILE)
         Disconnect();

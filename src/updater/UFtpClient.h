@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +27,13 @@ public:
     int ConnectTimeoutMs = 60000;
     // Longest time without any progress of a reply or transfer.
     int ReadTimeoutMs = 60000;
+    // A transfer slower than LowSpeedBytesPerSecond for LowSpeedSeconds
+    // fails: a server that trickles must not hold the run.
+    int LowSpeedBytesPerSecond = 1024;
+    int LowSpeedSeconds = 30;
+    // Every call ends by this time, wherever it is; calls made after it fail
+    // at once. Forever by default; the update run sets its own.
+    QDeadlineTimer Deadline { QDeadlineTimer::Forever };
 
     // Transfer notifications, called on the calling thread.
     std::function<void()> OnWorkBegin;
@@ -39,7 +47,8 @@ public:
     // The server's SIZE answer; -1 when it answers with an error.
     qint64 Size(const QString& remotePath);
     // Retrieves the file's bytes into Dest (appended at its position). With
-    // MaxBytes 0 or more, a longer file fails the transfer.
+    // MaxBytes 0 or more, a longer file fails the transfer as soon as its
+    // bytes go past MaxBytes; Dest never receives more than MaxBytes.
     bool Get(const QString& remotePath, QIODevice& dest, qint64 maxBytes = -1);
     bool Get(const QString& remotePath, QByteArray& dest, qint64 maxBytes = -1);
 
@@ -69,4 +78,5 @@ private:
     qint64 FLastProgress = -1;
     qint64 FLastProgressAt = 0;
     bool FStalled = false;
+    char FErrorBuffer[256] = {}; // CURL_ERROR_SIZE
 };

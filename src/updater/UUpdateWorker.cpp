@@ -8,14 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
 
 constexpr QFileDevice::Permissions ProgramPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
     | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions DataPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 bool HasExecBit(const QString& path)
 {
@@ -76,11 +79,30 @@ bool TUpdateWorker::FetchUpdateList()
 bool TUpdateWorker::DownloadAllItems()
 {
     Q_EMIT DownloadsStarted();
-    for (int i = 0; i < FItems.Count(); ++i)
+    for (int i = 0; i < FItems.Count(); ++i) {
+        if (FFtpClient.Deadline.hasExpired()) {
+            DebugLog(QStringLiteral("Update run ended by its deadline before entry %1").arg(i));
+            return false;
+        }
         if (!UpdateOneItem(*FItems.Items(i)))
             return false;
+    }
     Q_EMIT DownloadsEnded();
     return true;
+}
+
+bool TUpdateWorker::IsTrustFile(const QString& Local) const
+{
+    const QString name = QFileInfo(Local).fileName();
+    if (name.compare(QLatin1String(TCodeSignature::SettingsFileName), Qt::CaseInsensitive) == 0
+        || name.endsWith(QLatin1String(".p7s"), Qt::CaseInsensitive))
+        return true;
+    const QFileInfo cert(FSignature.CertFile());
+    if (QDir::cleanPath(Local) == QDir::cleanPath(cert.absoluteFilePath()))
+        return true;
+    // The same file by another spelling (a linked folder).
+    const QString canonical = QFileInfo(Local).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == cert.canonicalFilePath();
 }
 
 bool TUpdateWorker::UpdateOneItem(TUpdateItem& Item)
@@ -95,74 +117,95 @@ bool TUpdateWorker::UpdateOneItem(TUpdateItem& Item)
         DebugLog(QStringLiteral("Update entry refused, it leaves the program folder: %1 %2").arg(Item.FDesPath, Item.FFileName));
         return false;
     }
-    bool hadExecBit = false;
-    if (QFileInfo::exists(local)) {
-        if (GetFileMD5Hex(local).compare(Item.FCheckSum, Qt::CaseInsensitive) == 0)
-            return true;
-        hadExecBit = HasExecBit(local);
-        if (!QFile::remove(local)) {
+    // What decides trust never comes from the server; signatures come only
+    // with their program file.
+    if (IsTrustFile(local)) {
+        DebugLog(QStringLiteral("Update entry refused, it would replace a trust file: %1").arg(local));
+        return false;
+    }
+    const bool exists = QFileInfo::exists(local);
+    if (exists && GetFileMD5Hex(local).compare(Item.FCheckSum, Qt::CaseInsensitive) == 0)
+        return true;
+    const bool hadExecBit = exists && HasExecBit(local);
+    FLastSize = FFtpClient.Size(remote);
+    if (FLastSize <= 0) {
+        // Passed over: the differing local copy does not stay.
+        if (exists && !QFile::remove(local)) {
             DebugLog(QStringLiteral("Cannot delete %1").arg(local));
             return false;
         }
+        return true;
     }
-    FLastSize = FFtpClient.Size(remote);
-    if (FLastSize <= 0)
-        return true; // passed over; a deleted copy stays deleted
-    // Downloaded beside the target first, so that a cut transfer or a refused
-    // program never stands under the real name.
-    const QString part = local + QStringLiteral(".part");
-    if (!DownloadTo(remote, part)) {
-        QFile::remove(part);
+    // Downloaded beside the target first: the installed file stays as it is
+    // until the download is complete and matches the list.
+    QTemporaryFile part(local + QStringLiteral(".XXXXXX.part"));
+    if (!part.open()) {
+        DebugLog(QStringLiteral("Cannot write beside %1").arg(local)); // a missing folder is not created
         return false;
     }
-    if (IsProgramFile(local, part, hadExecBit))
+    const qint64 cap = Item.FFileSize > 0 ? qint64(Item.FFileSize) : MaxUnknownFileSize;
+    if (!DownloadTo(remote, part, cap) || !MatchesList(Item, part.fileName()))
+        return false;
+    if (IsProgramFile(local, part.fileName(), hadExecBit))
         return KeepVerified(remote, part, local);
-    QFile::remove(local);
-    if (!QFile::rename(part, local)) {
-        QFile::remove(part);
+    return Install(part, local, DataPermissions);
+}
+
+bool TUpdateWorker::DownloadTo(const QString& Remote, QFile& Dest, qint64 MaxBytes)
+{
+    if (!FFtpClient.Get(Remote, Dest, MaxBytes)) {
+        DebugLog(QStringLiteral("Download %1: %2").arg(Remote, FFtpClient.LastError()));
+        return false;
+    }
+    return Dest.flush();
+}
+
+bool TUpdateWorker::MatchesList(const TUpdateItem& Item, const QString& Part) const
+{
+    const qint64 size = QFileInfo(Part).size();
+    if (Item.FFileSize > 0 && size != Item.FFileSize) {
+        DebugLog(QStringLiteral("Download %1 refused: %2 bytes, the list says %3").arg(Item.FFileName).arg(size).arg(Item.FFileSize));
+        return false;
+    }
+    if (!Item.FCheckSum.isEmpty() && GetFileMD5Hex(Part).compare(Item.FCheckSum, Qt::CaseInsensitive) != 0) {
+        DebugLog(QStringLiteral("Download %1 refused: its MD5 differs from the list's").arg(Item.FFileName));
         return false;
     }
     return true;
 }
 
-bool TUpdateWorker::DownloadTo(const QString& Remote, const QString& Local)
+bool TUpdateWorker::KeepVerified(const QString& Remote, QTemporaryFile& Part, const QString& Local)
 {
-    QSaveFile f(Local);
-    // A missing destination folder is not created: the entry fails.
-    if (!f.open(QIODevice::WriteOnly)) {
-        DebugLog(QStringLiteral("Cannot write %1").arg(Local));
+    const QString sigName = TCodeSignature::SignatureFileName(Local);
+    QTemporaryFile sig(sigName + QStringLiteral(".XXXXXX.part"));
+    QString why;
+    if (!sig.open() || !DownloadTo(TCodeSignature::SignatureFileName(Remote), sig, MaxSignatureSize)
+        || !FSignature.Verify(Part.fileName(), sig.fileName(), &why)) {
+        DebugLog(QStringLiteral("Program file %1 refused: %2").arg(Local, why.isEmpty() ? QStringLiteral("no signature") : why));
+        // A refused program leaves no program of that name behind.
+        QFile::remove(Local);
+        QFile::remove(sigName);
         return false;
     }
-    if (!FFtpClient.Get(Remote, f)) {
-        DebugLog(QStringLiteral("Download %1: %2").arg(Remote, FFtpClient.LastError()));
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return Install(sig, sigName, DataPermissions) && Install(Part, Local, ProgramPermissions);
 }
 
-bool TUpdateWorker::KeepVerified(const QString& Remote, const QString& Part, const QString& Local)
+bool TUpdateWorker::Install(QTemporaryFile& Part, const QString& Local, QFileDevice::Permissions Permissions)
 {
-    const QString sig = TCodeSignature::SignatureFileName(Local);
-    QString why;
-    bool ok = DownloadTo(TCodeSignature::SignatureFileName(Remote), sig)
-        && FSignature.Verify(Part, sig, &why);
-    if (ok) {
-        QFile::remove(Local);
-        ok = QFile::rename(Part, Local) && QFile::setPermissions(Local, ProgramPermissions);
-    } else {
-        DebugLog(QStringLiteral("Program file %1 refused: %2").arg(Local, why.isEmpty() ? QStringLiteral("no signature") : why));
+    // rename() puts the new file in place in one step: the old one is there
+    // until then.
+    if (!Part.setPermissions(Permissions)
+        || std::rename(QFile::encodeName(Part.fileName()).constData(), QFile::encodeName(Local).constData()) != 0) {
+        DebugLog(QStringLiteral("Cannot replace %1").arg(Local));
+        return false;
     }
-    if (!ok) {
-        QFile::remove(Part);
-        QFile::remove(Local);
-        QFile::remove(sig);
-    }
-    return ok;
+    Part.setAutoRemove(false);
+    return true;
 }
 
 void TUpdateWorker::RunUpdate()
 {
+    FFtpClient.Deadline = QDeadlineTimer(RunDeadlineMs);
     bool ok = false;
     try {
         ok = FetchUpdateList() && DownloadAllItems();

@@ -3,7 +3,9 @@
 #include "UFtpClient.h"
 #include "UUpdateItem.h"
 
+#include <QFile>
 #include <QObject>
+#include <QTemporaryFile>
 #include <QString>
 
 class TSoftDistribution;
@@ -24,6 +26,11 @@ struct TUpdateServer final {
 // order, stop at the first failure. It blocks the thread it runs on (the
 // splash window moves it to a thread of its own); Abort may be called from
 // any thread. Items is owned by the caller and left alone by it during a run.
+//
+// The server and its list are not trusted: Signature (made once at the
+// program's start) decides which program files are kept, no entry may write
+// the files that decide trust, and every download must match the list's size
+// and digest before it replaces anything.
 class TUpdateWorker final : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +38,12 @@ public:
 
     // The list is read into memory; a server sending more is refused.
     qint64 MaxListSize = 16 * 1024 * 1024;
+    // Cap of a file whose list entry gives no size (FileSize 0).
+    qint64 MaxUnknownFileSize = 256 * 1024 * 1024;
+    // Cap of a program file's signature.
+    qint64 MaxSignatureSize = 1024 * 1024;
+    // The whole run, list and files, ends by then.
+    int RunDeadlineMs = 10 * 60 * 1000;
 
     TFtpClient& FtpClient() { return FFtpClient; }
     TUpdateItems& Items() { return FItems; }
@@ -59,8 +72,11 @@ Q_SIGNALS:
     void Finished(bool Ok);
 
 private:
-    bool DownloadTo(const QString& Remote, const QString& Local);
-    bool KeepVerified(const QString& Remote, const QString& Part, const QString& Local);
+    bool IsTrustFile(const QString& Local) const;
+    bool DownloadTo(const QString& Remote, QFile& Dest, qint64 MaxBytes);
+    bool MatchesList(const TUpdateItem& Item, const QString& Part) const;
+    bool KeepVerified(const QString& Remote, QTemporaryFile& Part, const QString& Local);
+    static bool Install(QTemporaryFile& Part, const QString& Local, QFileDevice::Permissions Permissions);
 
     QString FAppDir;
     TUpdateServer FServer;

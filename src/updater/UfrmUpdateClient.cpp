@@ -103,7 +103,7 @@ void TfrmUpdateClient::BuildWidgets()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, ClientWidth, ClientHeight);
     Image1->setScaledContents(true);
-    // The operator's background picture, when the build carries one.
+    // The program's own picture (tools/velsync-background draws it).
     Image1->setPixmap(QPixmap(QStringLiteral(":/velsync/background.png")));
 
     lblTitle = MakeLabel(this, "lblTitle", QRect(0, 24, ClientWidth, 32), 19, true);
@@ -124,8 +124,10 @@ bool TfrmUpdateClient::FormCreate(QString& Error)
     FDistribution = std::make_unique<TSoftDistribution>();
     if (!FDistribution->LoadFromFile(QDir(FAppDir).filePath(QStringLiteral("Distribution.dst")), &Error))
         return false;
+    // Read once, before anything is downloaded: an update cannot change them.
+    FSettings = TUpdateSettings::Load(FAppDir);
+    FSignature.emplace(TCodeSignature::FromSettings(FAppDir));
     lblTitle->setText(FDistribution->SoftName);
-    QApplication::setApplicationDisplayName(FDistribution->SoftName);
     setWindowTitle(FDistribution->SoftName);
     Wait(CreateWaitMs);
     FItems = std::make_unique<TUpdateItems>();
@@ -160,11 +162,10 @@ void TfrmUpdateClient::Timer1Timer()
 
 void TfrmUpdateClient::RunUpdate()
 {
-    const TUpdateSettings settings = TUpdateSettings::Load(FAppDir);
-    FWorker = std::make_unique<TUpdateWorker>(FAppDir, TUpdateServer::FromDistribution(*FDistribution), settings.FtpPassword,
-        TCodeSignature::FromSettings(FAppDir), *FItems);
-    if (ConfigureFtp)
-        ConfigureFtp(FWorker->FtpClient());
+    FWorker = std::make_unique<TUpdateWorker>(FAppDir, TUpdateServer::FromDistribution(*FDistribution), FSettings.FtpPassword,
+        *FSignature, *FItems);
+    if (ConfigureWorker)
+        ConfigureWorker(*FWorker);
     FWorker->moveToThread(&FThread);
     TUpdateWorker* w = FWorker.get();
     connect(w, &TUpdateWorker::Status, this, &TfrmUpdateClient::ShowStatus);

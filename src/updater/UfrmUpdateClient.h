@@ -1,5 +1,7 @@
 #pragma once
+#include "UCodeSignature.h"
 #include "UUpdateItem.h"
+#include "UUpdateSettings.h"
 #include "UUpdateWorker.h"
 
 #include <QPointer>
@@ -9,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class TSoftDistribution;
@@ -22,8 +25,10 @@ public:
     explicit TfrmUpdateClient(QString AppDir, QWidget* parent = nullptr);
     ~TfrmUpdateClient() override;
 
-    // Loads the distribution record and fills the window. False with Error
-    // set when the record does not load: the updater must not go on.
+    // Loads the distribution record and fills the window, and reads the
+    // updater's settings and the operator's certificate: the run trusts
+    // these copies only. False with Error set when the record does not load:
+    // the updater must not go on.
     bool FormCreate(QString& Error);
 
     void ShowStatus(const QString& Text);
@@ -40,8 +45,8 @@ public:
     std::function<bool(QWidget*, const QString&)> ConfirmBox;
     // Called to start the terminal; LaunchTerminal by default.
     std::function<void(const QString& AppDir)> Launch;
-    // Applied to the worker's FTP client before a run (tests shorten time-outs).
-    std::function<void(TFtpClient&)> ConfigureFtp;
+    // Applied to the worker before a run (tests shorten time-outs and caps).
+    std::function<void(TUpdateWorker&)> ConfigureWorker;
 
 Q_SIGNALS:
     void RunFinished(bool Ok);
@@ -62,6 +67,8 @@ private:
 
     QString FAppDir;
     std::unique_ptr<TSoftDistribution> FDistribution;
+    TUpdateSettings FSettings;
+    std::optional<TCodeSignature> FSignature;
     std::unique_ptr<TUpdateItems> FItems;
     std::unique_ptr<TUpdateWorker> FWorker;
     QThread FThread;

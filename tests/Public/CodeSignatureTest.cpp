@@ -59,6 +59,24 @@ TEST_F(CodeSignature, PinsTheFingerprintWhenConfigured)
     EXPECT_FALSE(Installed(QStringLiteral("abcd")).Verify(FFile)) << "malformed pin";
 }
 
+TEST_F(CodeSignature, KeepsTheCertificateItWasMadeWith)
+{
+    testsign::SignFile(FFile, FOperator);
+    const TCodeSignature made = Installed();
+    const TCodeSignature copy = made;
+    // The certificate file is replaced afterwards and the file signed anew.
+    testsign::TSigner other = testsign::MakeSigner("Other");
+    testsign::WriteCert(Path("operator.crt"), other);
+    EXPECT_TRUE(made.Verify(FFile)) << "still the operator's";
+    testsign::SignFile(FFile, other);
+    EXPECT_FALSE(made.Verify(FFile));
+    EXPECT_FALSE(copy.Verify(FFile));
+    QFile::remove(Path("operator.crt"));
+    testsign::SignFile(FFile, FOperator);
+    EXPECT_TRUE(copy.Verify(FFile)) << "the file is gone, the copy is not";
+    EXPECT_TRUE(made.CertError().isEmpty());
+}
+
 TEST_F(CodeSignature, RefusesWhatIsNotTheOperatorsSignatureOverTheFile)
 {
     struct TCase {

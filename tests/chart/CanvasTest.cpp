@@ -2,7 +2,14 @@
 #include "UChartIcons.h"
 #include "UGradientFill.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -193,4 +200,120 @@ TEST(ChartIcons, TwentyOneIconsWithTransparentCorner)
     EXPECT_TRUE(LoadChartIcon(QStringLiteral("IC")).isNull());
     EXPECT_TRUE(LoadChartIcon(QStringLiteral("IC01")).isNull());
     EXPECT_TRUE(LoadChartIcon(QStringLiteral("ICx")).isNull());
+}
+
+namespace {
+
+// The line drawer as a plain walk, pixel by pixel: clipped to the image
+// and two pixels around it, Bresenham's steps, the dash pattern counted per
+// pixel, the end point left out unless clipping moved it.
+void WalkLine(QImage& img, int x1, int y1, int x2, int y2, TPenStyle style, QRgb colour)
+{
+    if (x1 == x2 && y1 == y2)
+        return;
+    double cx1 = x1, cy1 = y1, cx2 = x2, cy2 = y2;
+    if (!TCanvas::ClipSegment(cx1, cy1, cx2, cy2, -2, -2, img.width() + 1, img.height() + 1))
+        return;
+    const bool endKept = cx2 == x2 && cy2 == y2;
+    int x = int(std::lround(cx1)), y = int(std::lround(cy1));
+    const int ex = int(std::lround(cx2)), ey = int(std::lround(cy2));
+    const int dx = std::abs(ex - x), dy = -std::abs(ey - y);
+    const int sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
+    std::vector<int> pattern;
+    switch (style) {
+    case TPenStyle::Dash: pattern = {18, 6}; break;
+    case TPenStyle::Dot: pattern = {3, 3}; break;
+    case TPenStyle::DashDot: pattern = {9, 6, 3, 6}; break;
+    case TPenStyle::DashDotDot: pattern = {9, 3, 3, 3, 3, 3}; break;
+    case TPenStyle::Solid: break;
+    }
+    int period = 0;
+    for (int len : pattern)
+        period += len;
+    int err = dx + dy;
+    for (int step = 0;; ++step) {
+        const bool atEnd = x == ex && y == ey;
+        if (atEnd && endKept)
+            break;
+        bool on = true;
+        if (period > 0) {
+            int pos = step % period, k = 0;
+            while (pos >= pattern[size_t(k)])
+                pos -= pattern[size_t(k++)];
+            on = k % 2 == 0;
+        }
+        if (on && x >= 0 && y >= 0 && x < img.width() && y < img.height())
+            img.setPixel(x, y, colour);
+        if (atEnd)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+} // namespace
+
+// Spans for straight lines, a walk without branches on the image: the same
+// pixels as the plain walk, for every pen, slope and clipping.
+TEST(CanvasLines, SamePixelsAsAWalkPixelByPixel)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-40, 100), pick(0, 9);
+    const TPenStyle styles[] = {TPenStyle::Solid, TPenStyle::Dash, TPenStyle::Dot, TPenStyle::DashDot,
+                                TPenStyle::DashDotDot};
+    for (int n = 0; n < 4000; ++n) {
+        QImage got(60, 48, QImage::Format_RGB32), want(60, 48, QImage::Format_RGB32);
+        got.fill(Qt::black);
+        want.fill(Qt::black);
+        int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+        if (pick(rng) < 3) // straight ones often
+            y2 = y1;
+        else if (pick(rng) < 3)
+            x2 = x1;
+        const TPenStyle style = styles[n % 5];
+        TCanvas c(got);
+        c.PenColor = 0x00FFFF;
+        c.PenStyle = style;
+        c.MoveTo(x1, y1);
+        c.LineTo(x2, y2);
+        WalkLine(want, x1, y1, x2, y2, style, qRgb(255, 255, 0));
+        ASSERT_EQ(got, want) << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") style " << int(style);
+    }
+}
+
+// Texts are drawn from their ink after the first time: pixel for pixel
+// what the painter draws, first and later, partly off the image or not.
+TEST(CanvasText, InkMatchesThePainter)
+{
+    const QString texts[] = {QStringLiteral("12345.6789"), QStringLiteral("中文 (日线.后复权)"), QStringLiteral("×10万"),
+                             QStringLiteral("MACD:-0.0012"), QStringLiteral("2008.03.10"), QStringLiteral(" ")};
+    const QPoint at[] = {{1, 1}, {-7, 3}, {40, 30}, {5, -6}, {58, 47}};
+    for (int points : {7, 8, 9, 12})
+        for (const QString& text : texts)
+            for (const QPoint& p : at)
+                for (int pass = 0; pass < 2; ++pass) {
+                    QImage got(64, 48, QImage::Format_RGB32), want(64, 48, QImage::Format_RGB32);
+                    got.fill(qRgb(10, 20, 30));
+                    want.fill(qRgb(10, 20, 30));
+                    TCanvas c(got);
+                    c.SetFont(QStringLiteral("Tahoma"), points);
+                    c.FontColor = 0x2080FF;
+                    c.BrushClear = true;
+                    c.TextOut(p.x(), p.y(), text);
+                    QPainter painter(&want);
+                    painter.setFont(c.Font());
+                    painter.setPen(QColor(0xFF, 0x80, 0x20));
+                    painter.drawText(QPoint(p.x(), p.y() + QFontMetrics(c.Font(), &want).ascent()), text);
+                    painter.end();
+                    ASSERT_EQ(got, want) << text.toStdString() << " at " << points << " points, " << p.x() << ","
+                                         << p.y() << " pass " << pass;
+                    EXPECT_EQ(c.TextWidth(text), QFontMetrics(c.Font(), &want).horizontalAdvance(text));
+                }
 }

@@ -179,6 +179,48 @@ TEST_F(LabelWindow, DateAxisTicksCountFromBarZeroAndMoveWithScrolling)
     EXPECT_NE(C.Pixel(100, 200 - 18), bare.LineColor);
 }
 
+// Labels by period: the date for day and week, year and month for month,
+// the time for the rest; every paint the same, whether the text was
+// formatted afresh or kept from the paint before.
+TEST_F(LabelWindow, DateAxisLabelTextsByPeriod)
+{
+    std::vector<double> date, time, close;
+    for (int i = 0; i < 64; ++i) {
+        date.push_back(20100104 + i % 20);
+        time.push_back(930 + i % 30);
+        close.push_back(10 + i % 5);
+    }
+    AddInput(Gs, "date", date);
+    AddInput(Gs, "time", time);
+    AddInput(Gs, "close", close);
+    Gs.ShowDateAxis = true;
+    const int base = 200 - 18;
+    struct Case {
+        uint8_t Period;
+        const char* First; // the label of bar 0
+    } cases[] = {{7, "2010.01.04"}, {8, "2010.01.04"}, {9, "2010.01"}, {3, "09:30"}};
+    for (const Case& k : cases) {
+        Gs.Period = k.Period;
+        Paint({"syline=close::colorred"}, 0, 5);
+        const QImage first = Img.copy(0, base + 6, 400, 200 - base - 6);
+        Paint({"syline=close::colorred"}, 0, 5);
+        EXPECT_EQ(Img.copy(0, base + 6, 400, 200 - base - 6), first) << int(k.Period);
+        // Bar 0's label, drawn by hand where the axis puts it (right of the
+        // scale frame's edge at x 55, labels overlap their neighbours).
+        QImage want(400, 200, QImage::Format_RGB32);
+        want.fill(Qt::black);
+        TCanvas w(want);
+        w.SetFont(C.FontName(), 7);
+        w.FontColor = 0xC0C0C0;
+        w.BrushClear = true;
+        w.TextOut(55 + 2 - 2, base + 6, QString::fromLatin1(k.First));
+        const int tw = w.TextWidth(QString::fromLatin1(k.First));
+        // up to where bar 8's label begins, 40 pixels on
+        const int cut = std::min(tw, 40) - 1;
+        EXPECT_EQ(Img.copy(56, base + 6, cut, 10), want.copy(56, base + 6, cut, 10)) << int(k.Period);
+    }
+}
+
 TEST_F(LabelWindow, CrossHairKeepsTheSignAndSetsTheBar)
 {
     AddInput(Gs, "d", {-5, -3, -8, -1, -6, -4, -2, -7, -9, -3, -5, -6});

@@ -191,24 +191,32 @@ TEST(IndContent, CompileTestOnSampleBars)
     struct Case {
         const char* text;
         bool ok;
+        const char* error;
     };
     const Case cases[] = {
-        {"X:CLOSE*2;", true},
-        {"TECHNAME:=T;\r\nM:MA(CLOSE,3);\r\nD:DATE;", true},
-        {"X:(CLOSE*2;", false},
-        {"", false},
+        {"X:CLOSE*2;", true, ""},
+        {"TECHNAME:=T;\r\nM:MA(CLOSE,3);\r\nD:DATE;", true, ""},
+        // The text form's group and window lines are not compiled, as in
+        // the chart; line numbers stay those of the text.
+        {"TECHNAME:=T;\r\nTECHGROUP:=Trend(A);\r\nTECHWIN:=1;\r\nM:MA(CLOSE,3);\r\n*remark (x)", true, ""},
+        {"TECHGROUP:=Trend(A);\r\nX:(CLOSE*2;", false, "第 2 行:括号不配匹"},
+        {"X:=1;\r\nY:FOO(CLOSE);", false, "第2行 函数:FOO 尚不支持!"},
+        {"", false, "程序长度不能为空!"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TfrmIndContent::CompilesOnSample(QString::fromLatin1(c.text)), c.ok) << c.text;
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(TfrmIndContent::CompilesOnSample(QString::fromUtf8(c.text), &error), c.ok) << c.text;
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.text;
+    }
 
     TFakePrompt prompt;
     TfrmIndContent dlg;
     dlg.mmConent->setPlainText("X:CLOSE*2;");
     dlg.Button1->click();
-    dlg.mmConent->setPlainText("X:(CLOSE;");
+    dlg.mmConent->setPlainText("Y:=1;\nX:(CLOSE;");
     dlg.Button1->click();
-    EXPECT_EQ(prompt.Infos, (QStringList{QString::fromUtf8("编译通过"), QString::fromUtf8("代码错误")}));
-    EXPECT_EQ(dlg.mmConent->toPlainText(), "X:(CLOSE;"); // the test leaves the text alone
+    EXPECT_EQ(prompt.Infos, (QStringList{QString::fromUtf8("编译通过"), QString::fromUtf8("代码错误\n第 2 行:括号不配匹")}));
+    EXPECT_EQ(dlg.mmConent->toPlainText(), "Y:=1;\nX:(CLOSE;"); // the test leaves the text alone
 }
 
 TEST(IndContent, ExecuteReturnsTheTextOnlyOnOk)

@@ -1,6 +1,7 @@
 // Login, account load and a first order against the simulated server, whose
 // two lines are 127.0.0.1 (A) and 127.0.0.2 (B) on the same port.
 #include "AppDMTestUtil.h"
+#include "NetTestUtil.h"
 #include "UStatements.h"
 #include "UClientConfig.h"
 #include "UClientTrading.h"
@@ -15,6 +16,7 @@
 #include "USimFullAccount.h"
 #include "USimServer.h"
 #include "USimTradeTable.h"
+#include "USYSParams.h"
 #include "USYSResources.h"
 #include "UTradeMessages.h"
 
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -37,21 +40,7 @@ public:
     std::vector<TOrderReceiptRec> Receipts;
 };
 
-// Runs the event loop until Done holds or the time is up.
-bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    tick.start(2);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) { return WaitUntil(done, ms); }
 
 class AppDMSessionTest : public AppDMFixture {
 protected:
@@ -236,6 +225,103 @@ TEST_F(AppDMSessionTest, StepThatFailsThreeTimesEndsTheLoad)
     EXPECT_EQ(steps, (std::vector<int> { 1, 1, 1 }));
     EXPECT_EQ(done, 0);
     EXPECT_FALSE(msg.isEmpty());
+}
+
+// No quote feed runs: the figures must come from the load itself.
+TEST_F(AppDMSessionTest, AccountFiguresFollowTheLoadedOrdersOnAQuietMarket)
+{
+    TCustBillItem* open = Account.OpenBills.GetItem(0);
+    open->usedMrg = 1000;
+    open->MTMpl = 250;
+    open->Comm = -10;
+    TCustBillItem* second = Account.OpenBills.AddBill(Account.NextBillId());
+    second->CustId = Account.CustId, second->Symbol = "USDJPY", second->State = 1;
+    second->usedMrg = 1500, second->MTMpl = -40;
+    Account.PendBills.GetItem(0)->usedMrg = 2000;
+    auto* pendMrg = static_cast<TSYSParamItem*>(Account.Params.Add());
+    pendMrg->ParamId = "PendBillUseMrg", pendMrg->State = 1;
+
+    struct Case {
+        const char* pendBillUseMrg;
+        double usedMrg;
+    } cases[] = { { "0", 2500 }, { "1", 4500 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pendBillUseMrg);
+        pendMrg->ParamValue = c.pendBillUseMrg;
+        FDM.reset();
+        Distribution();
+        TAppDM& dm = Create();
+        // What an account view reads when it is told of the change.
+        std::vector<double> seenUsed;
+        QObject::connect(dm.Trading.get(), &TClientTrading::OnCustomerChange,
+            [&] { seenUsed.push_back(dm.Customer->usedMrg); });
+        int line = 0, server = 0;
+        QString msg;
+        ASSERT_TRUE(Login(dm, TAppDM::atPractice, line, server, msg)) << msg.toStdString();
+        ASSERT_TRUE(dm.LoadAccountData(msg)) << msg.toStdString();
+
+        const TCustomerItem& cust = *dm.Customer;
+        const double equity = 10000 + 250 - 10 - 40;
+        EXPECT_DOUBLE_EQ(cust.usedMrg, c.usedMrg);
+        EXPECT_DOUBLE_EQ(cust.MTMpl, 210);
+        EXPECT_DOUBLE_EQ(cust.Equity, equity);
+        EXPECT_DOUBLE_EQ(cust.usblMrg, equity - c.usedMrg);
+        EXPECT_EQ(cust.OpenTrades, c.usedMrg == 2500 ? 2 : 3);
+        EXPECT_DOUBLE_EQ(cust.MarginLevel(), std::nearbyint(equity / c.usedMrg * 100 * 100) / 100);
+        ASSERT_FALSE(seenUsed.empty());
+        EXPECT_DOUBLE_EQ(seenUsed.back(), c.usedMrg) << "the last change event comes after the orders";
+    }
+}
+
+// One text table serves the login, the password change and the order
+// receipts; a code without a text of its own must not carry one kind's text
+// over to another.
+TEST_F(AppDMSessionTest, ErrorTextsOfDifferentKindsDoNotShareACode)
+{
+    int receiptError = 0;
+    Server.TradeHandlers.insert(MsgModifyOrder, [&](TSimLink& link, const TSimRequest& r) {
+        TOrderReceiptRec receipt;
+        receipt.OrderNo = "B2001";
+        receipt.Status = 5002;
+        receipt.ErrorCode = uint16_t(receiptError);
+        Server.Reply(link, r, MsgOk, receipt.ToBytes());
+    });
+    int passwordError = 0;
+    Server.TradeHandlers.insert(MsgChangePassword, [&](TSimLink& link, const TSimRequest& r) {
+        QByteArray code(4, '\0');
+        qToLittleEndian<qint32>(passwordError, code.data());
+        Server.Reply(link, r, TSimTradeTable::ErrorReplyCode, code);
+    });
+    Distribution();
+    TAppDM& dm = Create();
+    int line = 0, server = 0;
+    QString loginMsg;
+    // No such account type: the login's text goes in under code 0.
+    ASSERT_FALSE(dm.Login(Account.CustId, "123456", 7, line, server, loginMsg));
+    EXPECT_EQ(loginMsg, QStringLiteral("帐号或密码错误，登录失败."));
+    QString msg;
+    ASSERT_TRUE(Login(dm, TAppDM::atPractice, line, server, msg)) << msg.toStdString();
+    ASSERT_TRUE(dm.LoadAccountData(msg)) << msg.toStdString();
+
+    struct Case {
+        int code;
+        const char* receiptText;
+        const char* passwordText;
+    } cases[] = {
+        { 0, "交易发生未知错误.", "修改密码失败" },
+        { 4242, "交易发生未知错误.", "修改密码失败" },
+        // A code the table knows means the same to every kind.
+        { 20005, "密码错误,登录失败", "密码错误,登录失败" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        receiptError = passwordError = c.code;
+        QString receiptMsg, passwordMsg;
+        EXPECT_FALSE(dm.Trading->ModifyOrder(*dm.OpenBills->GetItem(0), receiptMsg));
+        EXPECT_EQ(receiptMsg, QString::fromUtf8(c.receiptText));
+        EXPECT_FALSE(dm.Trading->ChangePassword(Account.CustId, 0, "0123456789abcdef", passwordMsg));
+        EXPECT_EQ(passwordMsg, QString::fromUtf8(c.passwordText));
+    }
 }
 
 TEST_F(AppDMSessionTest, FullAccountLoads)

@@ -2,6 +2,7 @@
 #include "UCustBills.h"
 #include "UCustomers.h"
 #include "UProducts.h"
+#include "USymbolKey.h"
 #include "UTextCodec.h"
 
 #include <gtest/gtest.h>
@@ -411,4 +412,72 @@ TEST(CustomerAccount, FollowsTicksOfEverySymbol)
     f.Open.InvalidateSums();
     f.Customer.RecalcAccount(false);
     EXPECT_EQ(f.Customer.usedMrg, 700);
+}
+
+TEST(CustomerAccount, SumsFollowTicksOnlyForTheCustomersOrders)
+{
+    TAccountFixture f;
+    TProducts products;
+    TProductItem* eur = AddProduct(products, "EURUSD", 1.0, 1.25);
+    f.Open.Products = f.Pending.Products = &products;
+    auto order = [&](const QString& id, const QString& cust, int side) {
+        TCustBillItem* b = f.Order(f.Open, id, cust);
+        b->Symbol = "EURUSD";
+        b->itype = side;
+        b->Amount = 1000;
+        b->OpenPrice = 1.0;
+        b->dUnit = 0.0625;
+        return b;
+    };
+    order("B1", "c1", 1);
+    order("B2", "OTHER", 1); // same symbol, another customer
+    order("B3", "C1", 0);
+    f.Customer.RecalcAccount(false);
+    auto expected = [&] {
+        double e = f.Customer.Balance;
+        for (int i = 0; i < f.Open.Count(); ++i)
+            if (SameText(f.Open.GetItem(i)->CustId, "c1"))
+                e += f.Open.GetItem(i)->MTMpl;
+        return e;
+    };
+    auto tick = [&](double step) {
+        eur->Bid += step;
+        eur->Ask += step;
+        bool changed = false;
+        const TTickRec t = MakeTick("EURUSD", 0, 0);
+        f.Open.UpdateTick(t, changed);
+        ASSERT_TRUE(changed);
+        f.Customer.RecalcOnTick(t, false);
+    };
+    for (int i = 0; i < 5; ++i) {
+        tick(0.125);
+        ASSERT_EQ(f.Customer.Equity, expected()) << i;
+    }
+    // A merged order, a removed one and a figure written in place after an
+    // add are all counted from the next tick on.
+    TCustBills src(false);
+    auto* s = static_cast<TCustBillItem*>(src.Add());
+    s->BillId = "B4";
+    s->CustId = "c1";
+    s->State = 1;
+    s->Symbol = "EURUSD";
+    s->itype = 1;
+    s->Amount = 500;
+    s->OpenPrice = 2.0;
+    s->dUnit = 0.0625;
+    f.Open.Merge(src);
+    tick(0.25);
+    EXPECT_EQ(f.Customer.Equity, expected());
+    EXPECT_EQ(f.Customer.OpenTrades, 3);
+    f.Open.DeleteBill("B1");
+    tick(-0.125);
+    EXPECT_EQ(f.Customer.Equity, expected());
+    order("B0", "c1", 0)->Comm = -3;
+    tick(0.125);
+    EXPECT_EQ(f.Customer.Equity, expected() - 3);
+    EXPECT_EQ(f.Customer.OpenTrades, 3);
+    // Long runs stay on the exact sum.
+    for (int i = 0; i < 10000; ++i)
+        tick(i % 2 ? 0.0625 : -0.0625);
+    EXPECT_NEAR(f.Customer.Equity, expected() - 3, 1e-9);
 }

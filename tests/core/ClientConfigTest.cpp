@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -258,6 +261,100 @@ TEST_F(ClientConfigTest, FailedSaveIsLoggedAndReturnsFalse)
     c.LastUser = "u";
     EXPECT_FALSE(c.SaveUserConfig());
     EXPECT_TRUE(LogText().contains("User settings not saved"));
+}
+
+// The key file cannot be made (its folder would be a file): the save refuses
+// and the settings file, with its plain password of an older installation,
+// stays as it was.
+TEST_F(ClientConfigTest, SaveThatCannotProtectAPasswordKeepsTheOldFile)
+{
+    Write("user.cfg", QStringLiteral("[userConfig]\r\nlastuser=OLD\r\n[NetSetting]\r\nFirewallPassword=old-plain\r\n"));
+    Write("blocker", QStringLiteral("a file, not a folder"));
+    const QString before = UserCfgText();
+    TClientConfig c = NewConfig("blocker/secret.key");
+    c.Load(false);
+    ASSERT_EQ(c.ProxyPassword, "old-plain");
+    c.LastUser = "NEW";
+    EXPECT_FALSE(c.SaveUserConfig());
+    EXPECT_EQ(UserCfgText(), before);
+    EXPECT_TRUE(LogText().contains("a password cannot be protected"));
+
+    // Without a password to protect the save goes through.
+    c.ProxyPassword.clear();
+    EXPECT_TRUE(c.SaveUserConfig());
+    EXPECT_TRUE(UserCfgText().contains("lastuser=NEW"));
+}
+
+TEST_F(ClientConfigTest, DamagedKeyFileIsSetAsideAndStoredPasswordsKept)
+{
+    struct Case {
+        const char* name;
+        int keepBytes;
+    } cases[] = { { "truncated", 10 }, { "empty", 0 } };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString keyDir = FDir.filePath(QString::fromLatin1(k.name));
+        const QString keyFile = keyDir + "/secret.key";
+        TClientConfig first(FDir.path());
+        first.SetSecretKeyFileName(keyFile);
+        first.ProxyPassword = "proxy-pw-1";
+        first.UserPassword = "user-pw-1";
+        ASSERT_TRUE(first.SaveUserConfig());
+        const TIniFile saved(FDir.filePath("user.cfg"));
+        const QString proxyStored = saved.ReadString("NetSetting", "FirewallPassword", "");
+        const QString userStored = saved.ReadString("userConfig", "userpassword", "");
+        ASSERT_TRUE(TSecretStore::IsProtected(proxyStored));
+        QFile key(keyFile);
+        ASSERT_TRUE(key.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(key.resize(k.keepBytes));
+        key.close();
+
+        TClientConfig c(FDir.path());
+        c.SetSecretKeyFileName(keyFile);
+        c.Load(false);
+        EXPECT_TRUE(c.ProxyPassword.isEmpty());
+        EXPECT_EQ(QFileInfo(keyFile + ".damaged").size(), k.keepBytes) << "the old key is kept aside";
+        EXPECT_TRUE(LogText().contains("set aside as " + (keyFile + ".damaged").toUtf8()));
+
+        ASSERT_TRUE(c.SaveUserConfig());
+        const TIniFile after(FDir.filePath("user.cfg"));
+        EXPECT_EQ(after.ReadString("NetSetting", "FirewallPassword", ""), proxyStored);
+        EXPECT_EQ(after.ReadString("userConfig", "userpassword", ""), userStored);
+
+        // A password entered now is kept under the new key.
+        c.ProxyPassword = "proxy-pw-2";
+        ASSERT_TRUE(c.SaveUserConfig());
+        EXPECT_EQ(QFileInfo(keyFile).size(), TSecretStore::KeySize) << "a new key";
+        TClientConfig next(FDir.path());
+        next.SetSecretKeyFileName(keyFile);
+        next.Load(false);
+        EXPECT_EQ(next.ProxyPassword, "proxy-pw-2");
+        EXPECT_EQ(TIniFile(FDir.filePath("user.cfg")).ReadString("userConfig", "userpassword", ""), userStored);
+    }
+}
+
+TEST_F(ClientConfigTest, KeyFileAndFolderOpenToOthersAreTightened)
+{
+    const QString keyDir = FDir.filePath("keys");
+    const QString keyFile = keyDir + "/secret.key";
+    TClientConfig first(FDir.path());
+    first.SetSecretKeyFileName(keyFile);
+    first.ProxyPassword = "proxy-pw-1";
+    ASSERT_TRUE(first.SaveUserConfig());
+    ASSERT_EQ(::chmod(QFile::encodeName(keyFile).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(keyDir).constData(), 0755), 0);
+
+    TClientConfig c(FDir.path());
+    c.SetSecretKeyFileName(keyFile);
+    c.Load(false);
+    EXPECT_EQ(c.ProxyPassword, "proxy-pw-1");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(keyFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(keyDir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(LogText().contains("Secret key file was open to others (644), now 600"));
+    EXPECT_TRUE(LogText().contains("Secret key folder was open to others (755), now 700"));
 }
 
 TEST_F(ClientConfigTest, DesignModeNeedsTheClientDebugValue)

@@ -587,6 +587,49 @@ TEST_F(ClientTradingTest, LateRepliesAreRoutedLikePushes)
     EXPECT_EQ(root.CompId, QString());
 }
 
+TEST_F(ClientTradingTest, LateHistoryReplyLeavesTheWindowsListAlone)
+{
+    TLogCapture log;
+    ASSERT_TRUE(Login());
+    // A closed order the window's range leaves out.
+    auto* older = static_cast<TCustHistoryItem*>(Account.History.Add());
+    Account.History.GetItem(0)->AssignTo(*older);
+    older->OPENBILLID = QStringLiteral("B0500");
+    older->CLOSEDT = Account.History.GetItem(0)->CLOSEDT - 20;
+    const double closed = Account.History.GetItem(0)->CLOSEDT;
+    // Each history reply waits as long as the test says at the time it is asked.
+    int delayMs = 0;
+    const auto own = Server.TradeHandlers.value(MsgQueryHistory);
+    Server.TradeHandlers.insert(MsgQueryHistory, [&, own](TSimLink& link, const TSimRequest& r) {
+        Server.Scenario.CodeDelayMs.insert(MsgQueryHistory, delayMs);
+        own(link, r);
+    });
+    ASSERT_TRUE(Session.QueryHistoryRange(Account.CustId, 0, closed - 1, closed + 1, Historys));
+    ASSERT_EQ(Historys.Count(), 1);
+    TSignalSpy history(&Session, &TClientTrading::OnHistoryChange);
+
+    // The statement asks for everything and gives up before its reply comes.
+    Session.Client()->ReplyTimeout = 30;
+    delayMs = 200;
+    TCustHistorys statement;
+    TCustBill_Query all;
+    all.CustId = Account.CustId;
+    EXPECT_FALSE(Session.QueryHistory(all, statement));
+    // The window asks again; the late reply arrives while it waits.
+    Session.Client()->ReplyTimeout = kWaitMs;
+    delayMs = 400;
+    TCustHistorys again;
+    ASSERT_TRUE(Session.QueryHistoryRange(Account.CustId, 0, closed - 1, closed + 1, again));
+    EXPECT_EQ(again.Count(), 1) << "each query takes its own reply";
+    PushAndSettle(MsgNotify, {});
+
+    EXPECT_EQ(history.count(), 0);
+    ASSERT_EQ(Historys.Count(), 1);
+    EXPECT_EQ(Historys.GetItem(0)->OPENBILLID, Account.History.GetItem(0)->OPENBILLID);
+    EXPECT_EQ(statement.Count(), 0);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("late history reply")), 1);
+}
+
 TEST_F(ClientTradingTest, ReloginAfterTheLinkDropsUsesTheLoginHash)
 {
     ASSERT_TRUE(Login());

@@ -81,6 +81,9 @@ TEST(SimServerProgram, RefusesBadArguments)
         {QStringLiteral("--trade"), QStringLiteral("4791"), QStringLiteral("--quote"), QStringLiteral("4791")},
         PortArgs(ports) + QStringList{QStringLiteral("--scenario"), QStringLiteral("nonsense")},
         PortArgs(ports) + QStringList{QStringLiteral("--lifetime"), QStringLiteral("0")},
+        PortArgs(ports) + QStringList{QStringLiteral("--account"), QStringLiteral("large")},
+        PortArgs(ports) + QStringList{QStringLiteral("--web"), QStringLiteral("70000")},
+        PortArgs(ports) + QStringList{QStringLiteral("--timezone"), QStringLiteral("15")},
     };
     for (const QStringList& args : cases) {
         QProcess p;

@@ -56,3 +56,29 @@ TEST(ChangePasswordRec, PadsAndTerminatesItsFields)
     EXPECT_EQ(b[19], '\0');
     EXPECT_EQ(b[20], char(7));
 }
+
+TEST(ChangePasswordRec, CutsTheIdBetweenCharacters)
+{
+    // 王 is CD F5 in GBK; after 18 single bytes only one byte is left for it.
+    struct Case {
+        const char* name;
+        QString id;
+        QByteArray field; // the 20 bytes of the id field
+    } cases[] = {
+        { "double-byte at the end", QString(18, 'a') + QString::fromUtf8("王"),
+            QByteArray(18, 'a') + QByteArray(2, '\0') },
+        { "double-byte fits", QString(17, 'a') + QString::fromUtf8("王"),
+            QByteArray(17, 'a') + "\xcd\xf5" + QByteArray(1, '\0') },
+        { "all double-byte", QString::fromUtf8("王").repeated(10),
+            QByteArray("\xcd\xf5").repeated(9) + QByteArray(2, '\0') },
+    };
+    for (const Case& c : cases) {
+        TChangePasswordRec rec;
+        rec.CustId = c.id;
+        rec.PasswordHash = "0123456789abcdef";
+        const QByteArray b = rec.ToBytes();
+        ASSERT_EQ(b.size(), 41) << c.name;
+        EXPECT_EQ(b.left(20), c.field) << c.name;
+        EXPECT_EQ(b.mid(21, 16), QByteArray("0123456789abcdef")) << c.name;
+    }
+}

@@ -3,10 +3,10 @@
 #include "UAbout.h"
 #include "UAccountDlgX.h"
 #include "UAccountRpt.h"
+#include "UAppTitle.h"
 #include "USoftDistribution.h"
 
 #include <QDateTimeEdit>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,7 +69,7 @@ TEST(AboutBox, StatementMarkerReplacedInAnyCase)
 
 TEST(AboutBox, FilledFromTheRecordAndTheBuildAndClosedByItsButton)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("速汇交易"));
+    SetApplicationTitle(QStringLiteral("速汇交易"));
     TSoftDistribution dist;
     dist.SoftName = QStringLiteral("速汇交易");
     dist.CompShortName = QStringLiteral("ACME");
@@ -87,7 +87,7 @@ TEST(AboutBox, FilledFromTheRecordAndTheBuildAndClosedByItsButton)
     // The picture is left out: the statement loads nothing.
     const QString shown = about.findChild<QTextBrowser*>(QStringLiteral("pnCentent"))->toPlainText();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("本软件由ACME提供"))) << shown.toStdString();
-    QGuiApplication::setApplicationDisplayName(QString());
+    SetApplicationTitle(QString());
 }
 
 // ---- statement range --------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "UQMAccountInfoGrid.h"
 #include "USYSResources.h"
 
+#include <QTest>
+
 namespace {
 
 class AccountGrid : public GridTest {
@@ -87,4 +89,21 @@ TEST_F(AccountGrid, LayoutTitlesAndLook)
     EXPECT_TRUE(bold(1, 0));
     EXPECT_TRUE(bold(0, 3));
     EXPECT_FALSE(bold(1, 3));
+}
+
+TEST_F(AccountGrid, FiguresLeftForLaterWaitWhileHidden)
+{
+    Customer.Equity = 1;
+    Grid.SetCustomer(&Customer);
+    Customer.Equity = 2;
+    Grid.RefreshValuesLater();
+    RunFrame();
+    EXPECT_EQ(Grid.GridModel()->Text(1, 2), "1.00"); // hidden: not written
+    EXPECT_EQ(Grid.GetDataCell(1, 2), "2.00");      // but read as they stand
+    Customer.Equity = 3;
+    Grid.RefreshValuesLater();
+    Grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Grid));
+    RunFrame();
+    EXPECT_EQ(Grid.GridModel()->Text(1, 2), "3.00"); // shown: written with the frame
 }

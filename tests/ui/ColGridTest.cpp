@@ -1,7 +1,10 @@
+#include "GridTestUtil.h"
 #include "UQMColGrid.h"
 #include "USYSResources.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -193,4 +196,108 @@ TEST(ColGrid, GridLinesInTheLookColour)
     const QImage img = g.viewport()->grab().toImage();
     EXPECT_EQ(img.pixelColor(r.center().x(), r.bottom() + 1), QColor(27, 27, 27));
     EXPECT_EQ(img.pixelColor(r.center()), QColor(9, 9, 9)); // first band
+}
+
+TEST(ColGrid, ColumnsFollowTheViewportScrollBarIncluded)
+{
+    struct TCase {
+        const char* Name;
+        int Rows;
+        bool RowsAfterShow; // the scroll bar appears without a resize
+        bool Border;
+        int Width;
+    };
+    const TCase cases[] = {
+        {"no scroll bar", 2, false, true, 300},
+        {"scroll bar", 40, false, true, 300},
+        {"scroll bar after show", 40, true, true, 300},
+        {"scroll bar, no border, wider", 40, false, false, 450},
+        {"scroll bar, narrower", 40, true, true, 200},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProbeGrid g;
+        g.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        g.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const int widths[] = {60, 80, 100};
+        for (int i = 0; i < 3; ++i)
+            g.SetColWidth(i, widths[i]);
+        g.resize(g.SumColWidths(), 160);
+        g.SaveColSizes();
+        g.SetBorderSingle(c.Border);
+        if (!c.RowsAfterShow)
+            g.SetDataRowCount(c.Rows);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        g.resize(c.Width, 160);
+        if (c.RowsAfterShow)
+            g.SetDataRowCount(c.Rows);
+        QApplication::processEvents();
+        EXPECT_EQ(g.verticalScrollBar()->isVisible(), c.Rows > 5);
+        const int last = g.ColCount() - 1;
+        // The last column ends at the viewport's edge: whole, and no gap.
+        EXPECT_EQ(g.columnViewportPosition(last) + g.columnWidth(last), g.viewport()->width());
+        EXPECT_GT(g.columnWidth(last), g.columnWidth(0));
+    }
+}
+
+TEST(ColGrid, ChangesReachTheScreenOncePerFrameOnlyWhereShown)
+{
+    TProbeGrid g;
+    g.SetDataRowCount(100);
+    g.resize(300, 150);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    RunFrame();
+    TPaintLog paints(g.viewport());
+    // A burst of changes, one event-loop turn each: row 0 is on screen,
+    // row 90 is not.
+    for (int i = 0; i < 20; ++i) {
+        g.SetDataCell(1, 0, QString::number(i));
+        g.RepaintCell(1, 0);
+        g.SetDataCell(1, 90, QString::number(i));
+        g.RepaintCell(1, 90);
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(paints.Paints, 0); // nothing before the frame
+    TFramePacer::Instance().Flush();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints.Paints, 1);
+    EXPECT_EQ(paints.Region.boundingRect(), g.visualRect(g.GridModel()->index(0, 1)));
+    paints.Clear();
+    RunFrame();
+    EXPECT_EQ(paints.Paints, 0); // nothing left over
+}
+
+TEST(ColGrid, CellTextLaidOutOncePerChangeAndShrunkToItsRoom)
+{
+    TProbeGrid g;
+    g.ApplyLook();
+    g.SetDataRowCount(1);
+    g.SetColWidth(0, 60); // 56 pixels of room inside the margins
+    g.SetDataCell(0, 0, "1234567890");
+    g.SetDataCell(1, 0, "1");
+    g.resize(300, 100);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.viewport()->grab();
+    const TCellLayout* wide = g.GridModel()->Layout(0, 0);
+    const TCellLayout* narrow = g.GridModel()->Layout(1, 0);
+    ASSERT_TRUE(wide->Valid && narrow->Valid);
+    // A text the column would cut is drawn smaller, never below 6 points.
+    EXPECT_LT(wide->Font.pointSizeF(), wide->Source.pointSizeF());
+    EXPECT_GE(wide->Font.pointSizeF(), 6.0);
+    EXPECT_LE(wide->Text.size().width(), 58.0); // about its room: sizes do not scale exactly
+    EXPECT_EQ(narrow->Font.pointSizeF(), narrow->Source.pointSizeF());
+    // A new text is laid out again at the next paint; the others keep theirs.
+    g.SetDataCell(1, 0, "2");
+    EXPECT_FALSE(narrow->Valid);
+    EXPECT_TRUE(wide->Valid);
+    g.viewport()->grab();
+    EXPECT_TRUE(narrow->Valid);
+    EXPECT_EQ(narrow->Text.text(), "2");
+    // So is one whose room changed.
+    g.SetColWidth(0, 400);
+    g.viewport()->grab();
+    EXPECT_EQ(wide->Font.pointSizeF(), wide->Source.pointSizeF());
 }

@@ -232,6 +232,18 @@ TEST_F(ExplorerActionsFixture, TradeActionsUseSelectionsAndFallBacks)
     EXPECT_TRUE(Opened.isEmpty());
 }
 
+TEST_F(ExplorerActionsFixture, PendingOrderFollowsTheBoardsRowFromTheStart)
+{
+    ASSERT_TRUE(LogIn());
+    TfrmExplorer& w = Open();
+    const QString first = w.RateGrid->SelectedSymbol;
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(w.SelectedSymbol, first);
+    Trigger("actTradePend_New");
+    Trigger("actTrade_New");
+    EXPECT_EQ(Opened, QStringList({ "pending:" + first + "2", "market:" + first + "2" }));
+}
+
 TEST_F(ExplorerActionsFixture, DialogFailureEndsInExceptionHandler)
 {
     const QString log = Dir.path() + QStringLiteral("/debug.log");
@@ -344,10 +356,25 @@ TEST_F(ExplorerActionsFixture, FundMenusRouteAndRefuseOtherSchemes)
     d.TradeHost5 = QStringLiteral("0");
     d.TradeHost5B = QStringLiteral("https://bank.example/");
     Trigger("miPay2");
+    // Refused addresses are named to the user.
+    d.TradeHost5 = QStringLiteral("2");
+    d.TradeHost5B = QStringLiteral("javascript:alert(1)");
+    Trigger("miPay2");
+    d.CustPayUrl = QStringLiteral("ftp://pay.example/");
+    OpenUrlAnswer = false;
+    Trigger("miPay");
     const QString id = DM->Customer->CustId.toUpper();
+    const auto refused = [](const char* url) {
+        return "info:" + TExplorerActions::RefusedAddressText(QLatin1String(url));
+    };
     EXPECT_EQ(Opened,
-        QStringList({ "shell:https://pay.example/?id=" + id, "openurl:pay.example/?id=" + id,
-            QStringLiteral("fundpage:https://bank.example/") }));
+        QStringList({ "shell:https://pay.example/?id=" + id,
+            "info:" + TExplorerActions::RefusedAddressText("pay.example/?id=" + id), refused("file:///etc/passwd"),
+            "openurl:pay.example/?id=" + id, QStringLiteral("fundpage:https://bank.example/"),
+            refused("javascript:alert(1)"), QStringLiteral("openurl:ftp://pay.example/"),
+            refused("ftp://pay.example/") }));
+    EXPECT_EQ(TExplorerActions::RefusedAddressText(QStringLiteral("ftp://x/")),
+        QStringLiteral("只能打开 http 或 https 网页地址, 这个地址没有打开:\nftp://x/"));
     Q_UNUSED(w);
 }
 

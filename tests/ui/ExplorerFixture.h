@@ -148,7 +148,10 @@ protected:
                 QStringLiteral("%1-%2").arg(from).arg(to));
         };
         o.FundPage = [note](const QString& url) { note(QStringLiteral("fundpage"), url); };
-        o.OpenUrl = [note](const QString& url) { note(QStringLiteral("openurl"), url); };
+        o.OpenUrl = [this, note](const QString& url) {
+            note(QStringLiteral("openurl"), url);
+            return OpenUrlAnswer;
+        };
         o.ShellOpen = [note](const QUrl& url) { note(QStringLiteral("shell"), url.toString()); };
         o.StartProgram = [note](const QString& p) {
             note(QStringLiteral("start"), p);
@@ -158,6 +161,7 @@ protected:
             note(QStringLiteral("confirm"), text);
             return ConfirmAnswer;
         };
+        o.Inform = [note](const QString& text) { note(QStringLiteral("info"), text); };
     }
 
     // Logged in, window built and started.
@@ -197,4 +201,5 @@ protected:
     QStringList Opened;
     bool RangeAnswer = true;
     bool ConfirmAnswer = true;
+    bool OpenUrlAnswer = true;
 };

@@ -208,6 +208,30 @@ TEST_F(ExplorerFixture, StatusLineEscapesServerText)
     EXPECT_FALSE(w.lblCustInfo->text().contains(QStringLiteral("<img")));
 }
 
+TEST_F(ExplorerFixture, StatusLineShowsTheTradingLinkDownAndBack)
+{
+    TLogCapture log;
+    TfrmExplorer& w = Started();
+    const QString notice = QStringLiteral("网络连接无效或操作超时");
+    const auto shown = [&] { return w.lblCustInfo->text(); };
+    w.UpdateStatusLine();
+    ASSERT_TRUE(WaitFor([&] { return shown().contains(QStringLiteral("余额")); }));
+    EXPECT_FALSE(shown().contains(notice));
+
+    Server.CloseLinks(TSimServer::svTrade);
+    ASSERT_TRUE(WaitFor([&] { return shown().contains(notice); }));
+    EXPECT_TRUE(shown().contains(QStringLiteral("余额"))) << "the figures stay";
+    EXPECT_TRUE(w.LinkDown());
+
+    // The account refresh finds the link down and connects again.
+    w.sButton2->click();
+    ASSERT_TRUE(WaitFor([&] { return !shown().contains(notice); }));
+    EXPECT_FALSE(w.LinkDown());
+    EXPECT_TRUE(shown().contains(QStringLiteral("余额")));
+    EXPECT_EQ(log.CountContaining(QStringLiteral("trading link down")), 1);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("trading link back")), 1);
+}
+
 TEST_F(ExplorerFixture, ChangeEventsRebuildGrids)
 {
     TfrmExplorer& w = Started();

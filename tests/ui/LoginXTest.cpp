@@ -2,6 +2,7 @@
 // checks in their order, what a login saves, the load's progress, the links
 // and the drag area. The network is a script (LoginFixture).
 #include "LoginFixture.h"
+#include "UAppTitle.h"
 #include "UColor.h"
 #include "UCustRegister.h"
 
@@ -49,6 +50,10 @@ TEST_F(LoginXTest, InitialStateOfTheControls)
     EXPECT_EQ(FWindow->size(), QSize(516, 324));
     EXPECT_TRUE(FWindow->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(FWindow->windowTitle(), "Velquor Trader");
+    // The title is the program's own: a Qt display name would be appended
+    // to every caption, the main window's too.
+    EXPECT_EQ(ApplicationTitle(), "Velquor Trader");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     EXPECT_EQ(Label("lblHomePage")->text(), "https://www.example.com/");
     EXPECT_TRUE(Find<QFrame>("pnOption")->isHidden());
     EXPECT_EQ(Find<QFrame>("pnOption")->pos(), QPoint(0, 140));
@@ -322,6 +327,29 @@ TEST_F(LoginXTest, FailedLoadKeepsTheWindowAndTheNextPressLogsInAgain)
     EXPECT_EQ(Script.Calls.size(), 2);
     EXPECT_EQ(Script.Loads, 2);
     EXPECT_EQ(FWindow->result(), QDialog::Accepted);
+}
+
+TEST_F(LoginXTest, SettingsThatCannotKeepTheProxyPasswordAreReportedOnce)
+{
+    WriteDistribution();
+    WriteFile(QStringLiteral("user.cfg"), "[NetSetting]\r\nFirewallPassword=old-plain\r\n");
+    WriteFile(QStringLiteral("blocker"), "a file, not a folder");
+    Ready([this](TClientConfig& cfg) {
+        // No key file can be made under a file.
+        cfg.SetSecretKeyFileName(AppFile(QStringLiteral("blocker/secret.key")));
+        cfg.ReadUserConfig();
+    });
+    Script.LoadOk = false;
+    Press();
+    Script.LoadOk = true;
+    Press();
+    ASSERT_EQ(FWindow->result(), QDialog::Accepted) << "the login goes on";
+    ASSERT_EQ(Prompt.Infos.size(), 2);
+    EXPECT_EQ(Prompt.Infos[0], QStringLiteral("用户设置未能保存，保存的密码保持原样。"));
+    EXPECT_EQ(Prompt.Infos[1], "load failed");
+    QFile f(AppFile(QStringLiteral("user.cfg")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[NetSetting]\r\nFirewallPassword=old-plain\r\n"));
 }
 
 TEST_F(LoginXTest, ProgressBarFollowsTheLoad)

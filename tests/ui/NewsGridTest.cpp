@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,6 +107,11 @@ TEST(NewsGrid, DetailWindowIsReused)
     ASSERT_FALSE(g.Detail.isNull());
     TFormNewsDetail* first = g.Detail;
     EXPECT_TRUE(first->isVisible());
+    // The system menu and its close button, and no minimise or maximise.
+    const Qt::WindowFlags flags = first->windowHandle()->flags();
+    EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("市场新闻"));
     EXPECT_EQ(first->Label1->text(), QStringLiteral("2014.03.05 09:30   Gold steadies"));
     EXPECT_EQ(first->Viewer->toPlainText(), QStringLiteral("Gold up"));
 

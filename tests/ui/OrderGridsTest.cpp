@@ -7,6 +7,7 @@
 #include "USYSResources.h"
 
 #include <QDate>
+#include <QTest>
 #include <QTime>
 
 #include <vector>
@@ -174,6 +175,42 @@ TEST_F(OrderGrids, TickAfterTheListChangedStaysInsideLoadedRows)
     g.LoadBills();
     EXPECT_EQ(g.DataRowCount(), 3);
     EXPECT_EQ(g.GetDataCell(9, 0), "7.00");
+}
+
+TEST_F(OrderGrids, TickFiguresWrittenOncePerFrameWhereShownOrRead)
+{
+    // 60 orders; EURUSD's are rows 0 and 50, and the grid shows a few rows.
+    for (int i = 0; i < 60; ++i)
+        AddBill(Open, QString::asprintf("B%03d", i), i % 50 == 0 ? "EURUSD" : "XAUUSD");
+    TQMOrderGridS g;
+    g.Products = &Products;
+    g.SetBills(&Open);
+    g.resize(800, 150);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    RunFrame();
+    TPaintLog paints(g.viewport());
+    TCustBillItem *top = nullptr, *below = nullptr;
+    ASSERT_TRUE(Open.FindBill("B000", top) && Open.FindBill("B050", below));
+    for (int i = 1; i <= 20; ++i) {
+        top->MTMpl = below->MTMpl = i;
+        g.ShowTick(MakeTick("EURUSD", 1.1, 1.2, 1));
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(paints.Paints, 0);
+    RunFrame();
+    // The row on screen got the last figures with the frame; the one below
+    // the fold is written only when read.
+    EXPECT_EQ(paints.Paints, 1);
+    EXPECT_EQ(g.GridModel()->Text(TQMOrderGridS::colProfit, 0), "20.00");
+    EXPECT_EQ(g.GridModel()->Text(TQMOrderGridS::colProfit, 50), "0.00");
+    EXPECT_EQ(g.GetDataCell(TQMOrderGridS::colProfit, 50), "20.00");
+    EXPECT_EQ(g.GetDataCell(TQMOrderGridS::colProfit, 1), "0.00"); // another symbol
+    // A tick that leaves the texts as they read repaints nothing.
+    paints.Clear();
+    g.ShowTick(MakeTick("EURUSD", 1.1, 1.2, 1));
+    RunFrame();
+    EXPECT_EQ(paints.Paints, 0);
 }
 
 TEST_F(OrderGrids, PendingOrderRows)

@@ -182,13 +182,19 @@ TEST_F(OrderNewDlgTest, QuantityIsTheNearestWholeNumberOfUnits)
     EXPECT_EQ(b.Leverage, 100);
 }
 
-TEST_F(OrderNewDlgTest, QuantityThatIsNoNumberSendsNothing)
+TEST_F(OrderNewDlgTest, QuantityThatIsNoNumberSendsNothingAndSaysSo)
 {
     auto& d = Open();
     d.PrepareMarket(QStringLiteral("EURUSD"), ttBuy);
-    d.cmbQty->setEditText(QStringLiteral("abc"));
-    d.SubmitOrder();
-    EXPECT_EQ(d.CurrentPage(), TfrmOrderNewDlg::pgMarket);
+    for (const char* text : { "abc", "", "1e30" }) {
+        d.cmbQty->setEditText(QLatin1String(text));
+        d.SubmitOrder();
+        EXPECT_EQ(d.CurrentPage(), TfrmOrderNewDlg::pgFailed) << text;
+        EXPECT_EQ(d.Label27->text(), QStringLiteral("无效的交易数量.")) << text;
+        d.RzButton6->click(); // back to the order as it was
+        EXPECT_EQ(d.CurrentPage(), TfrmOrderNewDlg::pgMarket) << text;
+        EXPECT_EQ(d.cmbQty->currentText(), QLatin1String(text));
+    }
 }
 
 TEST_F(OrderNewDlgTest, LeverageZeroGivesNoMargin)

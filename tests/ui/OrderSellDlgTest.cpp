@@ -137,13 +137,16 @@ TEST_F(OrderSellDlgTest, QuantitiesInScaledUnitsAreRoundedNotTruncated)
     EXPECT_EQ(d.CloseBill().itype, 1);
 }
 
-TEST_F(OrderSellDlgTest, QuantityThatIsNoNumberSendsNothing)
+TEST_F(OrderSellDlgTest, QuantityThatIsNoNumberSendsNothingAndSaysSo)
 {
     auto& d = Open();
     ASSERT_TRUE(d.PrepareClose(QStringLiteral("B100")));
     for (const char* text : { "abc", "0", "" }) {
         d.cmbQty->setCurrentText(QLatin1String(text));
         d.SubmitClose();
+        EXPECT_EQ(d.CurrentPage(), TfrmOrderSellDlg::pgFailed) << text;
+        EXPECT_EQ(d.Label27->text(), QStringLiteral("无效的交易数量.")) << text;
+        d.RzButton6->click();
         EXPECT_EQ(d.CurrentPage(), TfrmOrderSellDlg::pgClose) << text;
     }
     EXPECT_EQ(d.CloseBill().stype, QString());

@@ -2,6 +2,7 @@
 // failed login creates no window, a debug start logs in, streams quotes and
 // runs until the server's quit.
 #include "ExplorerFixture.h"
+#include "UAppTitle.h"
 
 #include "UProgramStart.h"
 #include "UQMOrderGridS.h"
@@ -52,7 +53,9 @@ TEST(ProgramStartTest, WithoutSwitchEndsAtOnceSilently)
     EXPECT_FALSE(loginRan);
     EXPECT_TRUE(prompt.Infos.isEmpty());
     EXPECT_FALSE(DebugMode);
-    EXPECT_EQ(qApp->applicationDisplayName(), TProgramStart::kTitle);
+    EXPECT_EQ(ApplicationTitle(), TProgramStart::kTitle);
+    // Not Qt's display name, which would be appended to every caption.
+    EXPECT_EQ(qApp->applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 TEST(ProgramStartTest, MissingDistributionIsShownAndEnds)

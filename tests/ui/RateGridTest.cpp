@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -272,4 +273,18 @@ TEST_F(RateGrid, ArrowPaintedInColourOfTheMove)
     Grid.ShowTick(MakeTick("EURUSD", 1.1, 1.2, 1));
     QCoreApplication::sendPostedEvents(Grid.GridModel(), QEvent::MetaCall);
     EXPECT_EQ(centre(), ToQColor(Grid.FlickerUpColor()));
+}
+
+TEST_F(RateGrid, ChartColumnStaysWholeWithTheScrollBar)
+{
+    for (int i = 0; i < 20; ++i)
+        AddProduct(Products, QStringLiteral("SYM%1").arg(i), i + 1);
+    Grid.ApplyLook();
+    Grid.SetProducts(&Products);
+    Grid.resize(Grid.width(), 300);
+    Grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Grid));
+    ASSERT_TRUE(Grid.verticalScrollBar()->isVisible());
+    const int chart = Grid.ColCount() - 1;
+    EXPECT_LE(Grid.columnViewportPosition(chart) + Grid.columnWidth(chart), Grid.viewport()->width());
 }

@@ -27,12 +27,14 @@ TEST(RptTemplate, XmlRoundTrip)
 
 TEST(RptTemplate, BuiltInLayoutSurvivesSaving)
 {
-    const TRptTemplate t = RptBuiltInStatement(QStringLiteral("kvx_RptCustSingle"));
-    TRptTemplate back;
-    QString error;
-    ASSERT_TRUE(back.LoadFromXml(t.SaveToXml(), error)) << error.toStdString();
-    EXPECT_EQ(back.Bands.size(), t.Bands.size());
-    EXPECT_EQ(back.Name, QStringLiteral("kvx_RptCustSingle"));
+    for (const QString name : { QStringLiteral("kvx_RptCustSingle"), QStringLiteral("kvx_RptCustTrade") }) {
+        const TRptTemplate t = RptBuiltInStatement(name);
+        TRptTemplate back;
+        QString error;
+        ASSERT_TRUE(back.LoadFromXml(t.SaveToXml(), error)) << error.toStdString();
+        EXPECT_EQ(back.Bands.size(), t.Bands.size());
+        EXPECT_EQ(back.Name, name);
+    }
 }
 
 TEST(RptTemplate, HostileFilesFailCleanly)

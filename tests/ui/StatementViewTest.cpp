@@ -1,5 +1,6 @@
 #include "RptFixture.h"
 #include "StatementSession.h"
+#include "TestLog.h"
 #include "URptDesigner.h"
 #include "URptPreview.h"
 #include "URptStatementView.h"
@@ -92,6 +93,7 @@ TEST_F(StatementViewTest, CustomerStatementPreviewsAndExportsFromTheLiveAccount)
     QStringList files;
     OnPreview = [&](TRptPreview& P) {
         EXPECT_EQ(P.objectName(), QStringLiteral("RptPreview"));
+        EXPECT_EQ(P.windowTitle(), QStringLiteral("客户报表"));
         EXPECT_EQ(P.findChild<QAction*>(QStringLiteral("actEmail")), nullptr);
         for (const char* kind : {"Html", "Rtf", "Csv", "Text", "Jpeg"}) {
             QAction* a = P.findChild<QAction*>(QStringLiteral("actExport") + QLatin1String(kind));
@@ -133,14 +135,67 @@ TEST_F(StatementViewTest, CustomerStatementPreviewsAndExportsFromTheLiveAccount)
 
 TEST_F(StatementViewTest, ActivityStatementShowsNegativeMovementsInParentheses)
 {
+    QString caption;
+    OnPreview = [&](TRptPreview& P) { caption = P.windowTitle(); };
     ShowActivity();
     ASSERT_EQ(Previews, 1);
+    EXPECT_EQ(caption, QStringLiteral("活动报表"));
     EXPECT_EQ(Shown.Name, QStringLiteral("kvx_RptCustTrade"));
     const QStringList texts = AllTexts(Shown);
     EXPECT_TRUE(texts.contains(QStringLiteral("(1,234.50)")));
     EXPECT_TRUE(texts.contains(QStringLiteral("9,500.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("8,765.50"))) << "the footer's sum";
     EXPECT_EQ(texts.indexOf(QStringLiteral("F300")) < texts.indexOf(QStringLiteral("B1002")), true) << "by log time";
+}
+
+// Every order of the account prints once, in the section of its table.
+TEST_F(StatementViewTest, BuiltInLayoutsPrintEachOrderInItsSection)
+{
+    const QString closed = Account.History.GetItem(0)->OPENBILLID;
+    const QString open = Account.OpenBills.GetItem(0)->BillId;
+    const QString pending = Account.PendBills.GetItem(0)->BillId;
+    ShowCustomer();
+    ASSERT_EQ(Previews, 1);
+    QStringList texts = AllTexts(Shown);
+    const auto at = [&](const QString& t) { return texts.indexOf(t); };
+    const auto once = [&](const QString& t) { return texts.count(t) == 1; };
+    for (const QString& t : { QStringLiteral("已平仓单"), QStringLiteral("未平仓单"), QStringLiteral("委托订单"), closed, open, pending })
+        EXPECT_TRUE(once(t)) << t.toStdString();
+    EXPECT_LT(at(QStringLiteral("已平仓单")), at(closed));
+    EXPECT_LT(at(closed), at(QStringLiteral("未平仓单")));
+    EXPECT_LT(at(QStringLiteral("未平仓单")), at(open));
+    EXPECT_LT(at(open), at(QStringLiteral("委托订单")));
+    EXPECT_LT(at(QStringLiteral("委托订单")), at(pending));
+    EXPECT_FALSE(texts.contains(QStringLiteral("F300"))) << "fund movements belong to the activity statement";
+
+    ShowActivity();
+    ASSERT_EQ(Previews, 2);
+    texts = AllTexts(Shown);
+    EXPECT_LT(at(QStringLiteral("资金明细")), at(QStringLiteral("F300")));
+    for (const QString& t : { QStringLiteral("已平仓单"), QStringLiteral("未平仓单"), QStringLiteral("委托订单"), open, pending })
+        EXPECT_FALSE(texts.contains(t)) << t.toStdString();
+}
+
+TEST_F(StatementViewTest, TemplateOfAnotherProgramIsPassedOverQuietly)
+{
+    TLogCapture log;
+    const QByteArray foreign[] = {
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\"><TfrxReportPage/></TfrxReport>",
+        QByteArray("TPF0\x0bTfrxReport\x00\x01\x02", 17),
+        QByteArray(),
+    };
+    for (const QByteArray& bytes : foreign) {
+        QFile f(TemplateFile("kvx_RptCustSingle"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ShowCustomer();
+        ShowCustomer();
+    }
+    EXPECT_TRUE(Errors.isEmpty());
+    ASSERT_EQ(Previews, 6);
+    EXPECT_TRUE(AllTexts(Shown).contains(QStringLiteral("已平仓单"))) << "the built-in layout";
+    EXPECT_EQ(log.CountContaining(QStringLiteral("is not in this program's format")), 1);
 }
 
 TEST_F(StatementViewTest, FailedQueryShowsANote)

@@ -1,6 +1,7 @@
 #pragma once
 // A pyftpdlib server on 127.0.0.1 for the updater tests, started per test
-// and stopped by closing its standard input.
+// and stopped by closing its standard input. Files can be made hostile by
+// name: paced (trickled or stalled) or endless (see ftpserver.py).
 
 #include <QDir>
 #include <QFile>
@@ -27,15 +28,24 @@ public:
 
     ~TFtpTestServer() { Stop(); }
 
-    bool Start(const QString& root, int bytesPerSecond = 0)
+    // Options of ftpserver.py, built by the helpers below.
+    static QStringList Pace(const QString& name, int chunk, int intervalMs)
+    {
+        return { QStringLiteral("--pace"), QStringLiteral("%1:%2:%3").arg(name).arg(chunk).arg(intervalMs) };
+    }
+    static QStringList Endless(const QString& name, qint64 sizeAnswer)
+    {
+        return { QStringLiteral("--endless"), QStringLiteral("%1:%2").arg(name).arg(sizeAnswer) };
+    }
+
+    bool Start(const QString& root, const QStringList& options = {})
     {
         const QString py = FindPython();
         if (py.isEmpty())
             return false;
         QStringList args { QStringLiteral(VEL_TEST_DATA "/updater/ftpserver.py"), root, QString::fromLatin1(UserName),
             QString::fromLatin1(Password) };
-        if (bytesPerSecond > 0)
-            args << QString::number(bytesPerSecond);
+        args << options;
         FProcess.setStandardErrorFile(QProcess::nullDevice());
         FProcess.start(py, args);
         if (!FProcess.waitForStarted(10000))

@@ -1,63 +1,25 @@
 #include "FtpTestServer.h"
 #include "TestSigning.h"
-#include "UTextCodec.h"
+#include "UpdateTestFiles.h"
 #include "UUpdateSettings.h"
 #include "UUpdateTools.h"
 #include "UfrmUpdateClient.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace {
 
-QByteArray Le32(int32_t v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
-    return b;
-}
-
-// "Distribution.dst" by hand: the 51 properties in the record's name order
-// (strings as length and GBK bytes, integers as 4 bytes), then two empty
-// picture blocks.
-QByteArray DistributionBytes(const std::map<QString, QString>& strings, const std::map<QString, int>& ints)
-{
-    static const char* const order[] = { "AdminUpdateFile", "ClientUpdateFile", "CompanyName", "CompHomepage",
-        "CompShortName", "CustPayType", "CustPayUrl", "DataHost", "DataHost2", "DataPort", "DataPort2",
-        "ImgCompTitleClassName", "ImgSoftTitleClassName", "ManageUpdateFile", "SoftHelpUrl", "SoftName",
-        "SoftStatement", "TickHPort", "TickHPort2", "TickHPort3", "TickHPort4", "TickHPort5", "TickPort", "TickPort2",
-        "TickPort3", "TickPort4", "TickPort5", "TradeHost", "TradeHost2", "TradeHost2B", "TradeHost3", "TradeHost3B",
-        "TradeHost4", "TradeHost4B", "TradeHost5", "TradeHost5B", "TradeHostB", "TradeHostName", "TradeHostName2",
-        "TradeHostName3", "TradeHostName4", "TradeHostName5", "TradePort", "TradePort2", "TradePort3", "TradePort4",
-        "TradePort5", "UpdateHost", "UpdatePort", "UserRegType", "UserRegUrl" };
-    QByteArray out;
-    for (const char* n : order) {
-        const QString name = QString::fromLatin1(n);
-        const bool isInt = name.contains(QLatin1String("Port")) || name.endsWith(QLatin1String("Type"));
-        if (isInt) {
-            const auto it = ints.find(name);
-            out += Le32(it == ints.end() ? 0 : it->second);
-        } else {
-            const auto it = strings.find(name);
-            const QByteArray bytes = it == strings.end() ? QByteArray() : EncodeAnsi(it->second);
-            out += Le32(int32_t(bytes.size())) + bytes;
-        }
-    }
-    return out + Le32(0) + Le32(0);
-}
-
-QString Md5(const QByteArray& b) { return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex()); }
+using updtest::DistributionBytes;
+using updtest::Md5;
 
 void WaitMs(int ms)
 {
@@ -124,6 +86,7 @@ TEST_F(UpdateClientForm, ShowsTheSplashAsDesigned)
     EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(f->palette().color(QPalette::Window), QColor(0x26, 0x4E, 0x6B));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("科瓦交易系统"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName()); // nothing appended to captions
     struct TCase {
         const char* name;
         QString text;
@@ -146,6 +109,14 @@ TEST_F(UpdateClientForm, ShowsTheSplashAsDesigned)
     QLabel* image1 = Find<QLabel>(*f, "Image1");
     ASSERT_NE(image1, nullptr);
     EXPECT_EQ(image1->geometry(), QRect(0, 0, 417, 344));
+    // The program carries its own background picture, of the window's size
+    // and in the window's blue-grey.
+    const QPixmap picture = image1->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(417, 344));
+    const QColor middle = picture.toImage().pixelColor(20, 150);
+    EXPECT_GT(middle.blue(), middle.red());
+    EXPECT_LT(middle.lightness(), 128); // white text stays readable
     QLabel* close = Find<QLabel>(*f, "Image2");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->size(), QSize(17, 17));
@@ -265,14 +236,15 @@ TEST_F(UpdateClientFormRun, UpdatesWithThePasswordSettingThenLaunches)
 
 TEST_F(UpdateClientFormRun, ConfirmedCloseAbortsTheTransferAndStillLaunches)
 {
-    ASSERT_TRUE(FServer.Start(FServerDir.path(), 20000));
+    ASSERT_TRUE(FServer.Start(FServerDir.path(), TFtpTestServer::Pace(RemoteUpdatePath({}, QStringLiteral("data.dat")), 1024, 50)));
     WriteDistribution(FServer.Port);
     testsign::WriteBytes(App("velquor"), "terminal");
     Publish(QByteArray(4 * 1024 * 1024, 'q'));
     auto f = MakeForm();
     TfrmUpdateClient* form = f.get();
     // Click the close picture once the file's transfer (the second) begins.
-    f->ConfigureFtp = [form](TFtpClient& ftp) {
+    f->ConfigureWorker = [form](TUpdateWorker& w) {
+        TFtpClient& ftp = w.FtpClient();
         ftp.ConnectTimeoutMs = 3000;
         auto begin = ftp.OnWorkBegin;
         auto count = std::make_shared<int>(0);

@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(FServerDir.isValid() && FAppDir.isValid());
         Local("velquor", "old terminal"); // a terminal installation: the client list
     }
-    void StartServer(int bytesPerSecond = 0) { ASSERT_TRUE(FServer.Start(FServerDir.path(), bytesPerSecond)); }
+    void StartServer(const QStringList& options = {}) { ASSERT_TRUE(FServer.Start(FServerDir.path(), options)); }
 
     void Local(const QString& name, const QByteArray& bytes) { testsign::WriteBytes(App(name), bytes); }
     QString App(const QString& name) const { return QDir(FAppDir.path()).filePath(name); }
@@ -230,6 +230,35 @@ TEST_F(UpdateRun, FirstFailureEndsTheDownloads)
     }
 }
 
+TEST_F(UpdateRun, RefusesEntriesThatWouldReplaceTrustFiles)
+{
+    StartServer();
+    ASSERT_TRUE(QDir(FAppDir.path()).mkpath("keys"));
+    ASSERT_TRUE(QDir(FAppDir.path()).mkpath("lang"));
+    const TEntry after { "after.dat", "", "", Md5("after") };
+    Remote(after, "after");
+    struct TCase {
+        const char* what;
+        TEntry entry;
+        const char* local;
+    } cases[] = {
+        { "configured certificate", { "op.pem", "", "keys", Md5("evil") }, "keys/op.pem" },
+        { "certificate by a dotted path", { "op.pem", "", "./keys/.", Md5("evil") }, "keys/op.pem" },
+        { "settings file in capitals", { "VELSYNC.INI", "", "", Md5("evil") }, "VELSYNC.INI" },
+        { "signature in a subfolder", { "English.lng.P7S", "", "lang", Md5("evil") }, "lang/English.lng.P7S" },
+    };
+    for (const TCase& c : cases) {
+        Remote(c.entry, "evil");
+        PublishList({ c.entry, after });
+        FItems.Clear();
+        TUpdateWorker w(FAppDir.path(), Server(FServer.Port), QString::fromLatin1(TFtpTestServer::Password),
+            TCodeSignature::ForInstallation(FAppDir.path(), QStringLiteral("keys/op.pem"), {}), FItems);
+        EXPECT_FALSE(Run(w)) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(App(c.local))) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(App("after.dat"))) << c.what << ": the first failure ends the downloads";
+    }
+}
+
 TEST_F(UpdateRun, RefusesAnOversizedList)
 {
     StartServer();
@@ -299,22 +328,23 @@ TEST_F(UpdateRun, UnreachableServerOrRefusedLoginFailsTheRun)
 
 TEST_F(UpdateRun, ReadTimeOutEndsAStalledTransfer)
 {
-    StartServer(1); // one burst, then a very long pause
     const TEntry slow { "slow.dat", "", "", Md5("y") };
+    StartServer(TFtpTestServer::Pace(RemoteUpdatePath(slow.SourcePath, slow.FileName), 1024, -1)); // one chunk, then silence
     Remote(slow, QByteArray(64 * 1024, 'y'));
     PublishList({ slow });
     auto w = MakeWorker();
     w->FtpClient().ReadTimeoutMs = 300;
     EXPECT_FALSE(Run(*w));
+    EXPECT_EQ(FItems.Count(), 1) << "the list arrived; the file stalled";
     EXPECT_EQ(w->FtpClient().LastError(), QStringLiteral("read time-out"));
     EXPECT_FALSE(QFileInfo::exists(App("slow.dat")));
 }
 
 TEST_F(UpdateRun, AbortStopsASlowTransfer)
 {
-    StartServer(20000);
     const QByteArray big(4 * 1024 * 1024, 'z');
     const TEntry slow { "slow.dat", "", "", Md5(big) };
+    StartServer(TFtpTestServer::Pace(RemoteUpdatePath(slow.SourcePath, slow.FileName), 1024, 50));
     Remote(slow, big);
     PublishList({ slow });
     auto w = MakeWorker();

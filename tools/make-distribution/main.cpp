@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSaveFile>
+#include <QUrl>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -23,6 +24,13 @@ int main(int argc, char** argv)
         QStringLiteral("4793") });
     p.addOption({ QStringLiteral("name"), QStringLiteral("Product name in the caption."), QStringLiteral("text"),
         QStringLiteral("Korvane Trade System") });
+    p.addOption({ QStringLiteral("fund-url"), QStringLiteral("Address of the fund page (deposit and withdrawal)."),
+        QStringLiteral("url") });
+    p.addOption({ QStringLiteral("fund-type"),
+        QStringLiteral("How the fund page opens: 0 in the terminal's window, 1 or 2 in the browser."),
+        QStringLiteral("type"), QStringLiteral("0") });
+    p.addOption({ QStringLiteral("home-url"), QStringLiteral("Address of the company's home page."),
+        QStringLiteral("url") });
     p.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The record to write."));
     p.process(app);
     if (p.positionalArguments().size() != 1) {
@@ -39,6 +47,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make-distribution: ports must be between 1 and 65535\n");
         return 2;
     }
+    bool typeOk = false;
+    d.CustPayType = p.value(QStringLiteral("fund-type")).toInt(&typeOk);
+    if (!typeOk || d.CustPayType < 0 || d.CustPayType > 2) {
+        std::fprintf(stderr, "make-distribution: fund-type must be 0, 1 or 2\n");
+        return 2;
+    }
+    for (const char* name : { "fund-url", "home-url" }) {
+        const QUrl url(p.value(QLatin1String(name)), QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (p.isSet(QLatin1String(name))
+            && (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))) {
+            std::fprintf(stderr, "make-distribution: %s must be an http or https address\n", name);
+            return 2;
+        }
+    }
+    d.CustPayUrl = p.value(QStringLiteral("fund-url"));
+    d.CompHomepage = p.value(QStringLiteral("home-url"));
     const QString host = p.value(QStringLiteral("host"));
     d.SoftName = p.value(QStringLiteral("name"));
     d.TradeHostName = QStringLiteral("Local");

@@ -2,6 +2,8 @@
 
 #include "ToolsUtils.h"
 
+#include <QDateTime>
+
 namespace {
 
 // Days since 1899-12-30 for a few fixed moments of the sample data.
@@ -27,6 +29,19 @@ TSimAccount::TSimAccount()
     FillHistory();
     FillFunds();
     FillMails();
+}
+
+void TSimAccount::SetServerTimeZone(int Hours)
+{
+    ServerTimeZone = Hours;
+    TSYSParamItem* p = nullptr;
+    if (Params.FindParam(QStringLiteral("ServerTimeZone"), p))
+        p->ParamValue = QString::number(Hours);
+}
+
+double TSimAccount::ServerNow() const
+{
+    return QDateTimeToDateTime(QDateTime::currentDateTimeUtc().addSecs(qint64(ServerTimeZone) * 3600));
 }
 
 QString TSimAccount::NextBillId()
@@ -68,6 +83,7 @@ void TSimAccount::FillCustomer()
     Customer.Leverage = 100;
     Customer.DefaultQty = 1;
     Customer.Balance = 10000;
+    Customer.password = PasswordHash;
     Customer.dtOpen = kDay - 100;
 }
 
@@ -117,7 +133,7 @@ void TSimAccount::FillProducts()
     AddParam(Params, "Account_ForceSell", "70");
     AddParam(Params, "BatchCloseAll", "1");
     AddParam(Params, "DisablePendBill", "0");
-    AddParam(Params, "ServerTimeZone", "8");
+    AddParam(Params, "ServerTimeZone", QByteArray::number(ServerTimeZone).constData());
 }
 
 void TSimAccount::FillOrders()

@@ -64,6 +64,25 @@ void TSimTickFeed::SetSymbolsFrom(const TProducts& Products)
     }
 }
 
+void TSimTickFeed::Follow(TProducts& Products)
+{
+    SetSymbolsFrom(Products);
+    FFollowed = &Products;
+    Apply(Snapshot());
+}
+
+void TSimTickFeed::Apply(const QByteArray& Ticks)
+{
+    if (!FFollowed)
+        return;
+    for (qsizetype at = 0; at + TickRecSize <= Ticks.size(); at += TickRecSize) {
+        TTickRec t {};
+        bool changed = false;
+        if (DecodeTickRec(Ticks.constData() + at, TickRecSize, t))
+            FFollowed->UpdateTick(t, changed);
+    }
+}
+
 QByteArray TSimTickFeed::QuoteMessage(const QByteArray& Ticks)
 {
     QByteArray msg(5, '\0');
@@ -91,6 +110,7 @@ QByteArray TSimTickFeed::Step()
             s.Bid = next;
         out += TickOf(s, int8_t(step > 0 ? 1 : step < 0 ? -1 : 0));
     }
+    Apply(out);
     return out;
 }
 

@@ -35,6 +35,9 @@ public:
     int MaxStep = 3;
 
     void SetSymbolsFrom(const TProducts& Products);
+    // SetSymbolsFrom, and from now on Products takes every quote the feed
+    // sends, so the desk deals at the prices it streams.
+    void Follow(TProducts& Products);
     void Seed(quint32 Value) { FRandom.seed(Value); }
     void Start() { FTimer.start(IntervalMs); }
     void Stop() { FTimer.stop(); }
@@ -52,7 +55,10 @@ public:
 private:
     void PushStep();
 
+    void Apply(const QByteArray& Ticks);
+
     TSimServer& FServer;
+    TProducts* FFollowed = nullptr;
     QTimer FTimer;
     QRandomGenerator FRandom { 20261218u };
     int FPushes = 0;

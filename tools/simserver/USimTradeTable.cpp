@@ -6,9 +6,11 @@
 #include "USimServer.h"
 #include "UTextCodec.h"
 #include "UTradeMessages.h"
+#include "ToolsUtils.h"
 
 #include <QtEndian>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -163,7 +165,7 @@ bool TTable::CheckLogin(TSimLink& link, const TSimRequest& r)
         return false;
     }
     A.Customer.bOnline = 1;
-    A.Customer.itype = c.itype;
+    A.Customer.itype = A.AccountType >= 0 ? A.AccountType : c.itype;
     S.Reply(link, r, MsgLoginOk, {});
     return true;
 }
@@ -228,6 +230,7 @@ void TTable::ChangePassword(TSimLink& link, const TSimRequest& r)
     if (!SameId(custId, A.CustId) || hash.isEmpty())
         return Error(link, r, 20006);
     A.PasswordHash = hash;
+    A.Customer.password = hash;
     S.Reply(link, r, MsgOk, {});
 }
 
@@ -272,13 +275,18 @@ void TTable::NewOrder(TSimLink& link, const TSimRequest& r)
     order.AssignToExcept(*bill, { QStringLiteral("BILLID") });
     bill->CustId = A.CustId;
     bill->CompId = A.CompId;
-    bill->UnitSize = 100000;
+    bill->UnitSize = product->DAmount > 0 ? product->DAmount : 100000;
     bill->Amount = order.Qty * bill->UnitSize;
     bill->dUnit = product->dUnit;
     bill->State = pending ? 2 : 1;
+    // A market order fills at the desk's current quote, whatever price the
+    // terminal saw when it sent the order.
     if (!pending)
         bill->OpenPrice = order.itype == 1 ? product->Ask : product->Bid;
-    bill->usedMrg = bill->Amount / 100.0;
+    bill->ClosePrice = order.itype == 1 ? product->Bid : product->Ask;
+    bill->Leverage = A.Customer.Leverage > 0 ? A.Customer.Leverage : 100;
+    bill->usedMrg = bill->Amount * (product->MRate > 0 ? product->MRate : 1.0) / bill->Leverage;
+    bill->dtOpen = A.ServerNow();
     S.PushTrade(MsgOrderReceipt1, Receipt(bill->BillId, bill->OpenPrice, 0));
     S.PushTrade(pending ? MsgPendBillsChanged : MsgOpenBillsChanged, OneBill(*bill));
     PushCustomer();
@@ -288,10 +296,14 @@ double TTable::ClosePosition(TCustBillItem& bill)
 {
     TProductItem* product = nullptr;
     double price = bill.OpenPrice;
-    if (A.Products.FindBySymbol(bill.Symbol, product))
+    double rate = 1;
+    if (A.Products.FindBySymbol(bill.Symbol, product)) {
         price = bill.itype == 1 ? product->Bid : product->Ask;
+        rate = product->Rate;
+    }
     const double diff = bill.itype == 1 ? price - bill.OpenPrice : bill.OpenPrice - price;
-    const double result = diff * (bill.Amount - bill.CloseAmount);
+    // Reckoned in account money the way the terminal shows the floating result.
+    const double result = RoundTo(diff * (bill.Amount - bill.CloseAmount) * rate, 2);
     auto* h = static_cast<TCustHistoryItem*>(A.History.Add());
     h->FID = A.History.Count();
     h->OPENBILLID = bill.BillId;
@@ -307,10 +319,17 @@ double TTable::ClosePosition(TCustBillItem& bill)
     h->OPENPRICE = bill.OpenPrice;
     h->OPENDT = bill.dtOpen;
     h->CLOSEPRICE = price;
+    h->CLOSEDT = A.ServerNow();
+    h->Stop = bill.Stop;
+    h->Limit = bill.Limit;
+    h->PIPS = bill.dUnit > 0 ? int(std::nearbyint(diff / bill.dUnit)) : 0;
     h->MTMPL = result;
-    h->Netpl = result;
+    h->Comm = bill.Comm;
+    h->Prms = bill.Prms;
+    h->Netpl = result + bill.Comm + bill.Prms;
+    h->LEVERAGE = bill.Leverage;
     h->STATE = 3;
-    A.Customer.Balance += result;
+    A.Customer.Balance += h->Netpl;
     bill.State = 3;
     bill.ClosePrice = price;
     S.PushTrade(MsgHistoryAppend, RecordBytes(*h));

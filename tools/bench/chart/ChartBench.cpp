@@ -1,7 +1,8 @@
 // Full redraw of a 1600 x 900 chart (price window and three indicator
-// windows, about 300 visible bars of 1,500) next to drawing the same candles
-// alone with plain QPainter rectangles into an image of the same size.
-// Prints the median of each and their ratio.
+// windows, 299 visible bars of 1,500) next to drawing the same candles alone
+// with plain QPainter lines and rectangles into an image of the same size.
+// Both sides end with the picture painted onto their widget, so the copy to
+// the window is timed too. Prints the median of each and their ratio.
 
 #include "TGP.h"
 #include "UIndicators.h"
@@ -93,6 +94,16 @@ struct TChart {
     }
 };
 
+// Pixels of a colour in a band of rows of a picture.
+int CountColour(const QImage& img, QRgb c, int top, int bottom)
+{
+    int n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, img.height()); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF);
+    return n;
+}
+
 void BM_ChartRedraw(benchmark::State& state)
 {
     TChart chart;
@@ -100,18 +111,45 @@ void BM_ChartRedraw(benchmark::State& state)
     gp.SetShowBoard(state.range(0) != 0);
     gp.SetShowTab(state.range(0) != 0);
     gp.Redraw();
-    if (gp.TechWindows() != 4)
+    if (gp.TechWindows() != 4) {
         state.SkipWithError("the chart did not get its three indicator windows");
-    for (auto _ : state)
+        return;
+    }
+    // Candles in the price window, lines in each indicator window: pixels
+    // other than the black background in each.
+    const QImage shot = gp.grab().toImage();
+    int top = 0;
+    for (int w = 0; w < 4; ++w) {
+        const int h = gp.WindowHeights[size_t(w)];
+        const int ink = h * shot.width() - CountColour(shot, qRgb(0, 0, 0), top, top + h);
+        if (ink < 2000) {
+            state.SkipWithError("a window of the chart is empty");
+            return;
+        }
+        top += h;
+    }
+    for (auto _ : state) {
         gp.Redraw();
+        gp.repaint();
+    }
     state.counters["visible_bars"] = double(gp.PrevWidth - 55 - 50) / gp.Scale();
 }
+
+// Shows its picture, as the chart shows its back buffer.
+class TPictureWidget final : public QWidget {
+public:
+    QImage Picture{kWidth, kHeight, QImage::Format_RGB32};
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, Picture); }
+};
 
 // The same visible candles with QPainter: a wick line and a body rectangle.
 void BM_PlainCandles(benchmark::State& state)
 {
     const TBars& b = Bars();
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    TPictureWidget widget;
+    widget.resize(kWidth, kHeight);
+    widget.show();
+    QImage& img = widget.Picture;
     const int plotW = kWidth - 55, plotH = kHeight * 2 / 5;
     const int visible = (plotW - 50) / kScale, first = kBars - visible;
     for (auto _ : state) {
@@ -132,8 +170,11 @@ void BM_PlainCandles(benchmark::State& state)
             const int bottom = y(std::min(b.Open[size_t(i)], b.Close[size_t(i)]));
             p.fillRect(x, top, kScale - 1, std::max(bottom - top, 1), c);
         }
-        benchmark::DoNotOptimize(img.constBits());
+        p.end();
+        widget.repaint();
     }
+    if (CountColour(img, qRgb(255, 60, 60), 0, plotH) < 500)
+        state.SkipWithError("no candles were drawn");
 }
 
 BENCHMARK(BM_ChartRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(9);
@@ -171,7 +212,9 @@ int main(int argc, char** argv)
             const double t = reporter.Medians[std::string("BM_ChartRedraw") + arg];
             std::printf("%-34s %12.1f %7.2fx\n", label, t, t / plain);
         }
-        std::printf("goal: chart redraw at most 4x the plain candles\n");
+        const double ratio = reporter.Medians["BM_ChartRedraw/0"] / plain;
+        std::printf("goal: chart redraw at most 3x the plain candles (moonshot 2x): %s\n",
+                    ratio <= 2 ? "moonshot met" : ratio <= 3 ? "met" : "NOT met");
     }
     benchmark::Shutdown();
     return 0;

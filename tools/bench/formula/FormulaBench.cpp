@@ -1,7 +1,18 @@
-// Runs MACD, KDJ, RSI and BOLL written in the formula language over 1,500
-// and 20,000 bars, next to hand-written loops that compute the same series
-// by the same rules, and prints ns per bar, the ratio of the two and the heap
-// allocations of one run after the first.
+// The formula interpreter against the best hand-written loops.
+//
+// 1. MA (the simple moving average), EMA, MACD, RSI, BOLL and KDJ written in
+//    the formula language, over 20,000 bars (and 1,500, the chart's usual
+//    history), next to one hand-written loop per indicator that computes the
+//    same series: one pass, running sums where they apply, every recurrence
+//    carried in a register. Prints ns per bar, the ratio of the two and the
+//    heap allocations of one run after the first. Goal: 1.5x at most.
+// 2. Every built-in with a window or a period at 2,000 and 20,000 bars and
+//    N = 5, 50 and 500 (and the N that reach back to bar 0): the growth of
+//    one run's time from the short to the long series, each run starting
+//    with other data in the caches, timed in pairs. Goal: 12x at most.
+//
+// Each figure is the best of several repetitions, run in random order among
+// all the others: the one least disturbed by other work on the machine.
 
 #include "gongsi.h"
 
@@ -9,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +47,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
+
+constexpr int kRepetitions = 12;
+constexpr double kRatioGoal = 1.5, kGrowthGoal = 12;
 
 // ---- bars --------------------------------------------------------------------
 
@@ -63,6 +78,15 @@ TBars MakeBars(int n)
     return b;
 }
 
+const TBars& Bars(int n)
+{
+    static std::map<int, TBars> cache;
+    auto it = cache.find(n);
+    if (it == cache.end())
+        it = cache.emplace(n, MakeBars(n)).first;
+    return it->second;
+}
+
 void LoadInputs(TGS& gs, const TBars& b)
 {
     const std::pair<const char*, const std::vector<double>*> cols[] = {
@@ -74,30 +98,44 @@ void LoadInputs(TGS& gs, const TBars& b)
     }
 }
 
-// ---- the indicators, in the formula language and by hand ---------------------
-
-struct TIndicator {
-    const char* Name;
-    const char* Formula;
-    std::vector<const char*> Outputs;
-};
-
-const TIndicator kIndicators[] = {
-    {"MACD", "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;", {"dif", "dea", "macd"}},
-    {"KDJ", "RSV:=(CLOSE-LLV(LOW,9))/(HHV(HIGH,9)-LLV(LOW,9))*100;K:SMA(RSV,3,1);D:SMA(K,3,1);J:3*K-2*D;",
-        {"k", "d", "j"}},
-    {"RSI", "LC:=REF(CLOSE,1);RSI:SMA(MAX(CLOSE-LC,0),14,1)/SMA(ABS(CLOSE-LC),14,1)*100;", {"rsi"}},
-    {"BOLL", "MID:MA(CLOSE,20);UPPER:MID+2*STD(CLOSE,20);LOWER:MID-2*STD(CLOSE,20);", {"mid", "upper", "lower"}},
-};
+// ---- the hand-written loops -------------------------------------------------
 
 using TOut = std::vector<std::vector<double>>;
 
-// The language's EMA: the first n bars weigh by bar number.
-inline double EmaStep(double x, double prev, int i, int n)
-{
-    return i < n ? (2 * x + (i - 1) * prev) / (i + 1) : (2 * x + (n - 1) * prev) / (n + 1);
-}
 inline double Div(double a, double b) { return b == 0 ? 0.0 : a / b; }
+
+void HandMa(const TBars& b, TOut& out)
+{
+    constexpr int kN = 5;
+    const double* c = b.Close.data();
+    const int n = int(b.Close.size());
+    double* ma = out[0].data();
+    double s = 0;
+    for (int i = 0; i < kN - 1 && i < n; ++i) {
+        s += c[i];
+        ma[i] = s / (i + 1);
+    }
+    for (int i = kN - 1; i < n; ++i) {
+        s += c[i] - (i >= kN ? c[i - kN] : 0.0);
+        ma[i] = s / kN;
+    }
+}
+
+// The language's EMA: the first n bars weigh by bar number.
+template <int N> inline double EmaStep(double x, double prev, int i)
+{
+    return i < N ? (2 * x + (i - 1) * prev) / (i + 1) : (2 * x + (N - 1) * prev) / (N + 1);
+}
+
+void HandEma(const TBars& b, TOut& out)
+{
+    const double* c = b.Close.data();
+    const int n = int(b.Close.size());
+    double* e = out[0].data();
+    double prev = e[0] = c[0];
+    for (int i = 1; i < n; ++i)
+        e[i] = prev = EmaStep<12>(c[i], prev, i);
+}
 
 void HandMacd(const TBars& b, TOut& out)
 {
@@ -106,35 +144,38 @@ void HandMacd(const TBars& b, TOut& out)
     double* dif = out[0].data();
     double* dea = out[1].data();
     double* macd = out[2].data();
-    double e12 = c[0], e26 = c[0];
-    dif[0] = e12 - e26;
-    dea[0] = dif[0];
-    macd[0] = (dif[0] - dea[0]) * 2;
+    double e12 = c[0], e26 = c[0], d = 0;
+    dif[0] = 0;
+    dea[0] = d = dif[0];
+    macd[0] = 0;
     for (int i = 1; i < n; ++i) {
-        e12 = EmaStep(c[i], e12, i, 12);
-        e26 = EmaStep(c[i], e26, i, 26);
-        dif[i] = e12 - e26;
-        dea[i] = EmaStep(dif[i], dea[i - 1], i, 9);
-        macd[i] = (dif[i] - dea[i]) * 2;
+        e12 = EmaStep<12>(c[i], e12, i);
+        e26 = EmaStep<26>(c[i], e26, i);
+        const double f = dif[i] = e12 - e26;
+        dea[i] = d = EmaStep<9>(f, d, i);
+        macd[i] = (f - d) * 2;
     }
 }
 
 void HandKdj(const TBars& b, TOut& out)
 {
     const int n = int(b.Close.size());
+    const double *h = b.High.data(), *l = b.Low.data(), *c = b.Close.data();
     double* k = out[0].data();
     double* d = out[1].data();
     double* j = out[2].data();
+    double pk = 0, pd = 0;
     for (int i = 0; i < n; ++i) {
+        // ten bars: nine back and bar i; a rescan is shorter than any queue
         double hh = -1000000.0, ll = 1000000.0;
-        for (int m = std::max(0, i - 9); m <= i; ++m) { // nine bars back and bar i
-            hh = std::max(hh, b.High[size_t(m)]);
-            ll = std::min(ll, b.Low[size_t(m)]);
+        for (int m = std::max(0, i - 9); m <= i; ++m) {
+            hh = h[m] > hh ? h[m] : hh;
+            ll = l[m] < ll ? l[m] : ll;
         }
-        const double rsv = Div(b.Close[size_t(i)] - ll, hh - ll) * 100;
-        k[i] = i == 0 ? rsv / 3 : (rsv + 2 * k[i - 1]) / 3;
-        d[i] = i == 0 ? k[i] / 3 : (k[i] + 2 * d[i - 1]) / 3;
-        j[i] = 3 * k[i] - 2 * d[i];
+        const double rsv = Div(c[i] - ll, hh - ll) * 100;
+        k[i] = pk = i == 0 ? rsv / 3 : (1 * rsv + 2 * pk) / 3;
+        d[i] = pd = i == 0 ? pk / 3 : (1 * pk + 2 * pd) / 3;
+        j[i] = 3 * pk - 2 * pd;
     }
 }
 
@@ -146,13 +187,15 @@ void HandRsi(const TBars& b, TOut& out)
     double up = 0, all = 0;
     for (int i = 0; i < n; ++i) {
         const double diff = c[i] - (i < 1 ? c[0] : c[i - 1]);
-        const double u = std::max(diff, 0.0), a = std::fabs(diff);
-        up = i == 0 ? u / 14 : (u + 13 * up) / 14;
-        all = i == 0 ? a / 14 : (a + 13 * all) / 14;
+        const double u = diff > 0 ? diff : 0.0, a = std::fabs(diff);
+        up = i == 0 ? u / 14 : (1 * u + 13 * up) / 14;
+        all = i == 0 ? a / 14 : (1 * a + 13 * all) / 14;
         rsi[i] = Div(up, all) * 100;
     }
 }
 
+// MA over 20 bars and the deviation over the language's 19-bar window, both
+// from running sums (of the values and of their squares).
 void HandBoll(const TBars& b, TOut& out)
 {
     const double* c = b.Close.data();
@@ -160,44 +203,98 @@ void HandBoll(const TBars& b, TOut& out)
     double* mid = out[0].data();
     double* upper = out[1].data();
     double* lower = out[2].data();
-    std::vector<double>& sd = out[3];
-    constexpr int kN = 20, kW = kN - 1; // the deviation window is N - 1 bars
-    double s = 0, ws = 0;
+    constexpr int kN = 20, kW = kN - 1;
+    double s = 0, ws = 0, wq = 0, first = 0;
     for (int i = 0; i < n; ++i) {
-        s += c[i];
-        if (i >= kN)
-            s -= c[i - kN];
-        mid[i] = i < kN - 1 ? s / (i + 1) : s / kN;
-        ws += c[i];
-        if (i < kW)
-            continue;
-        ws -= c[i - kW];
-        const double mean = ws / kW;
-        double q = 0;
-        for (int m = i - kW + 1; m <= i; ++m)
-            q += (c[m] - mean) * (c[m] - mean);
-        sd[size_t(i)] = std::sqrt(q / (kW - 1));
-        if (i == kW)
-            std::fill(sd.begin(), sd.begin() + kW, sd[kW]);
+        s += c[i] - (i >= kN ? c[i - kN] : 0.0);
+        const double m = i < kN - 1 ? s / (i + 1) : s / kN;
+        ws += c[i] - (i >= kW ? c[i - kW] : 0.0);
+        wq += c[i] * c[i] - (i >= kW ? c[i - kW] * c[i - kW] : 0.0);
+        double sd = 0;
+        if (i >= kW) {
+            sd = std::sqrt(std::max(0.0, (wq - ws * ws / kW) / (kW - 1)));
+            if (i == kW)
+                first = sd;
+        }
+        mid[i] = m;
+        upper[i] = m + 2 * sd;
+        lower[i] = m - 2 * sd;
     }
-    for (int i = 0; i < n; ++i) {
-        upper[i] = mid[i] + 2 * sd[size_t(i)];
-        lower[i] = mid[i] - 2 * sd[size_t(i)];
+    for (int i = 0; i < kW && i < n; ++i) { // bars before the first window take its value
+        upper[i] = mid[i] + 2 * first;
+        lower[i] = mid[i] - 2 * first;
     }
 }
 
-void (*const kHand[])(const TBars&, TOut&) = {HandMacd, HandKdj, HandRsi, HandBoll};
+struct TIndicator {
+    const char* Name;
+    const char* Formula;
+    std::vector<const char*> Outputs;
+    void (*Hand)(const TBars&, TOut&);
+};
 
-const TBars& Bars(int n)
+const TIndicator kIndicators[] = {
+    {"MA", "MA5:MA(CLOSE,5);", {"ma5"}, HandMa},
+    {"EMA", "E:EMA(CLOSE,12);", {"e"}, HandEma},
+    {"MACD", "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;", {"dif", "dea", "macd"},
+     HandMacd},
+    {"RSI", "LC:=REF(CLOSE,1);RSI:SMA(MAX(CLOSE-LC,0),14,1)/SMA(ABS(CLOSE-LC),14,1)*100;", {"rsi"}, HandRsi},
+    {"BOLL", "MID:MA(CLOSE,20);UPPER:MID+2*STD(CLOSE,20);LOWER:MID-2*STD(CLOSE,20);", {"mid", "upper", "lower"},
+     HandBoll},
+    {"KDJ", "RSV:=(CLOSE-LLV(LOW,9))/(HHV(HIGH,9)-LLV(LOW,9))*100;K:SMA(RSV,3,1);D:SMA(K,3,1);J:3*K-2*D;",
+     {"k", "d", "j"}, HandKdj},
+};
+constexpr int kIndicatorCount = int(std::size(kIndicators));
+const int kIndicatorBars[] = {1500, 20000};
+
+// ---- every windowed built-in ------------------------------------------------
+
+struct TGrowthCase {
+    std::string Call;
+    std::string Label;
+};
+
+std::vector<TGrowthCase> GrowthCases()
 {
-    static std::map<int, TBars> cache;
-    auto it = cache.find(n);
-    if (it == cache.end())
-        it = cache.emplace(n, MakeBars(n)).first;
-    return it->second;
+    std::vector<TGrowthCase> out;
+    auto add = [&](const std::string& call) { out.push_back({call, call}); };
+    const char* withN[] = {"MA(CLOSE,%)", "SUM(VOL,%)", "WMA(CLOSE,%)", "FORECAST(CLOSE,%)", "SLOPE(CLOSE,%)",
+        "XMA(CLOSE,%)", "EMA(CLOSE,%)", "SMA(CLOSE,%,1)", "REF(CLOSE,%)", "HHV(HIGH,%)", "LLV(LOW,%)",
+        "HHVBARS(HIGH,%)", "LLVBARS(LOW,%)", "COUNT(CLOSE>OPEN,%)", "FILTER(CLOSE>OPEN,%)", "BACKSET(CLOSE>OPEN,%)",
+        "STD(CLOSE,%)", "STDP(CLOSE,%)", "VAR(CLOSE,%)", "VARP(CLOSE,%)", "DEVSQ(CLOSE,%)", "AVEDEV(CLOSE,%)",
+        "EXIST(CLOSE>OPEN,%)", "NDAY(CLOSE,OPEN,%)", "EVERY(CLOSE>OPEN,%)", "LAST(CLOSE>OPEN,%,1)",
+        "UPNDAY(CLOSE,%)", "DOWNNDAY(CLOSE,%)"};
+    for (const char* f : withN)
+        for (const char* n : {"5", "50", "500"}) {
+            std::string call = f;
+            call.replace(call.find('%'), 1, n);
+            add(call);
+        }
+    // Windows that reach back to bar 0, and sums that never exceed.
+    for (const char* call : {"SUM(VOL,0)", "COUNT(CLOSE>OPEN,0)", "HHVBARS(HIGH,0)", "LLVBARS(LOW,0)",
+             "SUMBARS(VOL,1000)", "SUMBARS(VOL,100000)", "SUMBARS(VOL,1000000000)", "DMA(CLOSE,0.1)",
+             "BARSLASTCOUNT(CLOSE>OPEN)", "BARSLAST(CLOSE>OPEN)", "BARSSINCE(CLOSE>OPEN)", "CROSS(CLOSE,OPEN)",
+             "IF(CLOSE>OPEN,HIGH,LOW)", "BETWEEN(CLOSE,LOW,HIGH)"})
+        add(call);
+    return out;
 }
+
+const std::vector<TGrowthCase>& Growth()
+{
+    static const std::vector<TGrowthCase> cases = GrowthCases();
+    return cases;
+}
+const int kGrowthBars[] = {2000, 20000};
+
+// ---- benchmarks ---------------------------------------------------------------
 
 std::map<std::string, long long> gAllocsPerRun;
+
+void SetPerBar(benchmark::State& state, int bars)
+{
+    state.counters["per_bar"] =
+        benchmark::Counter(double(bars), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 void BM_Formula(benchmark::State& state)
 {
@@ -219,56 +316,64 @@ void BM_Formula(benchmark::State& state)
     const long long perRun = runs ? (gAllocations.load() - before) / runs : 0;
     gAllocsPerRun[std::string(ind.Name) + "/" + std::to_string(bars)] = perRun;
     state.counters["allocs_per_run"] = double(perRun);
-    state.counters["per_bar"] = benchmark::Counter(double(bars), benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
+    SetPerBar(state, bars);
     state.SetLabel(ind.Name);
 }
 
 void BM_Hand(benchmark::State& state)
 {
-    const int which = int(state.range(0));
+    const TIndicator& ind = kIndicators[state.range(0)];
     const int bars = int(state.range(1));
     const TBars& b = Bars(bars);
-    TOut out(4, std::vector<double>(size_t(bars)));
+    TOut out(3, std::vector<double>(size_t(bars)));
     for (auto _ : state) {
-        kHand[which](b, out);
+        ind.Hand(b, out);
         benchmark::DoNotOptimize(out[0].data());
         benchmark::ClobberMemory();
     }
-    state.counters["per_bar"] = benchmark::Counter(double(bars), benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
-    state.SetLabel(kIndicators[which].Name);
+    SetPerBar(state, bars);
+    state.SetLabel(ind.Name);
 }
 
-void Args(benchmark::internal::Benchmark* b)
+void IndicatorArgs(benchmark::internal::Benchmark* b)
 {
-    for (int ind = 0; ind < 4; ++ind)
-        for (int bars : {1500, 20000})
+    for (int ind = 0; ind < kIndicatorCount; ++ind)
+        for (int bars : kIndicatorBars)
             b->Args({ind, bars});
 }
 
-BENCHMARK(BM_Formula)->Apply(Args);
-BENCHMARK(BM_Hand)->Apply(Args);
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+BENCHMARK(BM_Formula)
+    ->Apply(IndicatorArgs)
+    ->MinTime(0.03)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", Least)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Hand)
+    ->Apply(IndicatorArgs)
+    ->MinTime(0.03)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", Least)
+    ->ReportAggregatesOnly(true);
 // Both sides must compute the same series, or the ratio means nothing.
 bool CheckSameSeries()
 {
     bool same = true;
-    for (int ind = 0; ind < 4; ++ind) {
-        const int bars = 1500;
+    for (const TIndicator& ind : kIndicators) {
+        const int bars = 20000;
         TGS gs;
         LoadInputs(gs, Bars(bars));
-        gs.Compile(QString::fromLatin1(kIndicators[ind].Formula));
-        TOut out(4, std::vector<double>(size_t(bars)));
-        kHand[ind](Bars(bars), out);
-        for (size_t k = 0; k < kIndicators[ind].Outputs.size(); ++k) {
-            Tbian* s = gs.FindSeries(QString::fromLatin1(kIndicators[ind].Outputs[k]));
+        gs.Compile(QString::fromLatin1(ind.Formula));
+        TOut out(3, std::vector<double>(size_t(bars)));
+        ind.Hand(Bars(bars), out);
+        for (size_t k = 0; k < ind.Outputs.size(); ++k) {
+            Tbian* s = gs.FindSeries(QString::fromLatin1(ind.Outputs[k]));
             double worst = s ? 0 : INFINITY;
             for (int i = 0; s && i < bars; ++i)
                 worst = std::max(worst, std::fabs(s->Values[size_t(i)] - out[k][size_t(i)]));
-            if (worst > 1e-9) {
-                std::printf("%s.%s differs from the hand-written loop by %g\n", kIndicators[ind].Name,
-                            kIndicators[ind].Outputs[k], worst);
+            if (!(worst <= 1e-9)) {
+                std::printf("%s.%s differs from the hand-written loop by %g\n", ind.Name, ind.Outputs[k], worst);
                 same = false;
             }
         }
@@ -276,48 +381,132 @@ bool CheckSameSeries()
     return same;
 }
 
-// Keeps the best time per iteration of every benchmark for the ratio table;
-// with --benchmark_repetitions the minimum is the figure least disturbed by
-// other load on the machine.
-class TRatioReporter final : public benchmark::ConsoleReporter {
+// Keeps the best time per iteration of every benchmark.
+class TBestReporter final : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> Times; // "MACD/1500/formula" -> ns per iteration
+    std::map<std::string, double> Times; // "BM_Hand/<args>" -> ns per iteration
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "min" || r.error_occurred)
                 continue;
-            const std::string& args = r.run_name.args; // "<indicator>/<bars>"
-            const std::string key = r.report_label + "/" + args.substr(args.find('/') + 1)
-                                    + (r.run_name.function_name == "BM_Formula" ? "/formula" : "/hand");
-            const double ns = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
-            auto it = Times.find(key);
-            if (it == Times.end() || ns < it->second)
-                Times[key] = ns;
+            const double scale = r.time_unit == benchmark::kMicrosecond   ? 1e3
+                                 : r.time_unit == benchmark::kMillisecond ? 1e6
+                                                                          : 1.0;
+            Times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime() * scale;
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    double Get(const char* fn, int a, int b) const
+    {
+        auto it = Times.find(std::string(fn) + "/" + std::to_string(a) + "/" + std::to_string(b));
+        return it == Times.end() ? 0 : it->second;
+    }
 };
+
+bool PrintIndicators(const TBestReporter& rep)
+{
+    bool met = true, any = false;
+    std::printf("\n%-6s %6s %14s %14s %7s %15s\n", "ind", "bars", "formula ns/bar", "hand ns/bar", "ratio",
+                "allocs per run");
+    for (int ind = 0; ind < kIndicatorCount; ++ind)
+        for (int bars : kIndicatorBars) {
+            const double f = rep.Get("BM_Formula", ind, bars), h = rep.Get("BM_Hand", ind, bars);
+            if (f <= 0 || h <= 0)
+                continue;
+            const std::string key = std::string(kIndicators[ind].Name) + "/" + std::to_string(bars);
+            const bool ok = f / h <= kRatioGoal;
+            any = true;
+            if (bars == 20000)
+                met = met && ok;
+            std::printf("%-6s %6d %14.2f %14.2f %6.2fx %15lld%s\n", kIndicators[ind].Name, bars, f / bars, h / bars,
+                        f / h, gAllocsPerRun[key], ok || bars != 20000 ? "" : "  over the goal");
+        }
+    if (!any)
+        return true; // filtered out
+    std::printf("goal: every indicator at 20,000 bars within %.1fx its hand-written loop: %s\n"
+                "(at 1,500 bars the interpreter's fixed cost per run weighs more)\n",
+                kRatioGoal, met ? "met" : "NOT met");
+    return met;
+}
+
+// Other data through the caches, as a chart's run after a tick finds them:
+// otherwise 2,000 bars stay in the first-level cache between runs and
+// 20,000 do not, and every linear loop would seem to grow by more than the
+// bar count.
+void EvictCaches()
+{
+    static std::vector<uint64_t> other(size_t(4) << 20 >> 3);
+    for (size_t i = 0; i < other.size(); i += 8)
+        ++other[i];
+    benchmark::DoNotOptimize(other.data());
+}
+
+double TimeRun(TGS& gs)
+{
+    EvictCaches();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(gs.Run());
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each built-in at both lengths in turn, many times: the best time of each,
+// paired so that both meet the same load from other work.
+bool PrintGrowth()
+{
+    constexpr int kPairs = 40;
+    bool met = true;
+    double worst = 0;
+    std::string worstCall;
+    std::printf("\n%-28s %12s %13s %8s\n", "built-in", "2000 bars us", "20000 bars us", "growth");
+    for (const TGrowthCase& c : Growth()) {
+        TGS shortRun, longRun;
+        LoadInputs(shortRun, Bars(kGrowthBars[0]));
+        LoadInputs(longRun, Bars(kGrowthBars[1]));
+        const QString formula = QString::fromStdString("X:" + c.Call);
+        if (!shortRun.Compile(formula) || !longRun.Compile(formula)) {
+            std::printf("%-28s does not compile\n", c.Call.c_str());
+            met = false;
+            continue;
+        }
+        double a = INFINITY, b = INFINITY;
+        for (int k = 0; k < kPairs; ++k) {
+            a = std::min(a, TimeRun(shortRun));
+            b = std::min(b, TimeRun(longRun));
+        }
+        const double g = b / a;
+        if (g > worst) {
+            worst = g;
+            worstCall = c.Call;
+        }
+        met = met && g <= kGrowthGoal;
+        std::printf("%-28s %12.1f %13.1f %7.1fx%s\n", c.Call.c_str(), a, b, g, g <= kGrowthGoal ? "" : "  over the goal");
+    }
+    std::printf("largest growth from 2,000 to 20,000 bars: %.1fx (%s)\n", worst, worstCall.c_str());
+    std::printf("(the statistics give bars N - 1 onwards only: at N = 500 they compute 1,501 windows of 2,000 bars\n"
+                " and 19,501 of 20,000, 13.0x as many)\n");
+    std::printf("goal: no built-in grows more than %.0fx: %s\n", kGrowthGoal, met ? "met" : "NOT met");
+    return met;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of all benchmarks run in random order, so a formula and
+    // its loop meet the same load from other work on the machine; flags
+    // given on the command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     const bool same = CheckSameSeries();
-    TRatioReporter reporter;
+    TBestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-6s %6s %14s %14s %7s %15s\n", "ind", "bars", "formula ns/bar", "hand ns/bar", "ratio",
-                "allocs per run");
-    for (const TIndicator& ind : kIndicators)
-        for (int bars : {1500, 20000}) {
-            const std::string key = std::string(ind.Name) + "/" + std::to_string(bars);
-            const auto f = reporter.Times.find(key + "/formula"), h = reporter.Times.find(key + "/hand");
-            if (f == reporter.Times.end() || h == reporter.Times.end())
-                continue;
-            std::printf("%-6s %6d %14.2f %14.2f %6.2fx %15lld\n", ind.Name, bars, f->second / bars,
-                        h->second / bars, f->second / h->second, gAllocsPerRun[key]);
-        }
+    PrintIndicators(reporter);
+    PrintGrowth();
     std::printf("series equal to the hand-written loops: %s\n", same ? "yes" : "NO");
     benchmark::Shutdown();
     return same ? 0 : 1;

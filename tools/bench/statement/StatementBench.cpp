@@ -82,27 +82,15 @@ struct TAccount {
     TProducts Products;
 };
 
-// The built-in layout with a band over the closed orders added.
+// The customer statement's built-in layout with the activity statement's
+// fund band added, so every table of the data prints.
 const TRptTemplate& BenchLayout()
 {
     static const TRptTemplate t = [] {
-        TRptTemplate l = RptBuiltInStatement(QStringLiteral("bench"));
-        TRptTemplate h;
-        QString error;
-        h.LoadFromXml(R"(<report>
-          <band kind="header" name="HH" height="6" source="DBHistoryList"><text x="0" y="0" w="40" h="6">单号</text></band>
-          <band kind="data" name="HD" height="5" source="DBHistoryList">
-            <text x="0" y="0" w="30" h="5">[DBHistoryList.OPENBILLID]</text>
-            <text x="30" y="0" w="20" h="5">[DBHistoryList.Symbol]</text>
-            <text x="50" y="0" w="15" h="5">[DBHistoryList.TradeNum]</text>
-            <text x="65" y="0" w="30" h="5">[DATETIME(DBHistoryList.CLOSEDT)]</text>
-            <text x="95" y="0" w="20" h="5">[PRICE(DBHistoryList.OpenPrice, DBHistoryList.dUnit)]</text>
-            <text x="115" y="0" w="20" h="5">[PRICE(DBHistoryList.CLOSEPRICE, DBHistoryList.dUnit)]</text>
-            <text x="135" y="0" w="30" h="5" align="right">[MONEY(DBHistoryList.MTMpl)]</text>
-          </band>
-          <band kind="footer" name="HF" height="6" source="DBHistoryList"><text x="135" y="0" w="30" h="5">[MONEY(SUM(DBHistoryList.MTMpl))]</text></band>
-        </report>)", error);
-        l.Bands.insert(l.Bands.end() - 1, h.Bands.begin(), h.Bands.end());
+        TRptTemplate l = RptBuiltInStatement(QLatin1String(TStatementBuilder::kCustomerReport));
+        const TRptTemplate a = RptBuiltInStatement(QLatin1String(TStatementBuilder::kActivityReport));
+        // Between the title and the page footer.
+        l.Bands.insert(l.Bands.end() - 1, a.Bands.begin() + 1, a.Bands.end() - 1);
         return l;
     }();
     return t;

@@ -1,5 +1,5 @@
 // Frame and request-layer costs: splitting and expanding quote frames against
-// bare zlib, one large message in small reads against one read, and the
+// bare zlib with one reused inflate state, one large message in small reads against one read, and the
 // request round trip against the simulated server on loopback.
 #include "UFrameCodec.h"
 #include "UFrameInflater.h"
@@ -74,6 +74,10 @@ void SplitAndExpandQuotes(benchmark::State& state)
 {
     // The socket hands over reads of up to 64 KB.
     static const QList<QByteArray> reads = Pieces(Quotes().Stream, 64 * 1024);
+    qsizetype plain = 0;
+    for (qsizetype len : Quotes().PlainLens)
+        plain += len;
+    bool right = true;
     for (auto _ : state) {
         TFrameSplitter splitter;
         TFrameInflater inflater;
@@ -81,32 +85,51 @@ void SplitAndExpandQuotes(benchmark::State& state)
         qsizetype bytes = 0;
         for (const QByteArray& read : reads) {
             splitter.Feed(read, frames);
-            for (QByteArray& f : frames) {
-                inflater.Expand(f, TFrameSplitter::DefaultMaxPending);
-                bytes += f.size();
+            // As the client dispatches: each message expanded, handed on and
+            // dropped before the next.
+            while (!frames.isEmpty()) {
+                QByteArray message = frames.takeFirst();
+                right &= inflater.Expand(message, TFrameSplitter::DefaultMaxPending);
+                bytes += message.size();
             }
-            frames.clear();
         }
+        right &= bytes == plain;
         benchmark::DoNotOptimize(bytes);
     }
+    if (!right)
+        state.SkipWithError("the frames did not expand to the messages sent");
     state.SetItemsProcessed(state.iterations() * QuoteFrames);
 }
 
-void ZlibUncompressQuotes(benchmark::State& state)
+// The baseline: bare zlib expanding the same bodies with one inflate state
+// reset per message, as a connection does, into one output buffer.
+void ZlibReusedStateQuotes(benchmark::State& state)
 {
     const TQuoteStream& q = Quotes();
     QByteArray out(4096, Qt::Uninitialized);
+    z_stream zs {};
+    if (inflateInit(&zs) != Z_OK) {
+        state.SkipWithError("inflateInit failed");
+        return;
+    }
+    bool right = true;
     for (auto _ : state) {
         qsizetype bytes = 0;
         for (qsizetype i = 0; i < q.Bodies.size(); ++i) {
             const QByteArray& b = q.Bodies[i];
-            uLongf len = uLongf(q.PlainLens[i]);
-            uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(b.constData() + 4),
-                       uLong(b.size() - 4));
-            bytes += qsizetype(len);
+            inflateReset(&zs);
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.constData() + 4));
+            zs.avail_in = uInt(b.size() - 4);
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = uInt(q.PlainLens[i]);
+            right &= inflate(&zs, Z_FINISH) == Z_STREAM_END && qsizetype(zs.total_out) == q.PlainLens[i];
+            bytes += qsizetype(zs.total_out);
         }
         benchmark::DoNotOptimize(bytes);
     }
+    inflateEnd(&zs);
+    if (!right)
+        state.SkipWithError("a body did not expand to its length");
     state.SetItemsProcessed(state.iterations() * QuoteFrames);
 }
 
@@ -197,8 +220,8 @@ void RequestRoundTrip(benchmark::State& state)
 
 // Repetitions: the summary takes the fastest of each, which filters out the
 // noise of a shared machine.
-BENCHMARK(SplitAndExpandQuotes)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(ZlibUncompressQuotes)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(SplitAndExpandQuotes)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(ZlibReusedStateQuotes)->Unit(benchmark::kMillisecond)->Repetitions(9);
 // A whole 1 MB message in one read, in 1 KB reads, and 4 MB in 1 KB reads.
 BENCHMARK(LargeMessageInPieces)
     ->Args({1 << 30, 1})
@@ -215,6 +238,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
+            if (r.error_occurred)
+                Failed = true;
             if (r.run_type != Run::RT_Iteration)
                 continue;
             std::string name = r.benchmark_name();
@@ -230,8 +255,8 @@ public:
     }
     void Summary() const
     {
-        const double split = Times.at("SplitAndExpandQuotes"), zlib = Times.at("ZlibUncompressQuotes");
-        std::printf("\nsplit+expand / zlib uncompress: %.2fx (goal <= 1.5x)\n", split / zlib);
+        const double split = Times.at("SplitAndExpandQuotes"), zlib = Times.at("ZlibReusedStateQuotes");
+        std::printf("\nsplit+expand / zlib with one reused inflate state: %.2fx (goal <= 1.5x)\n", split / zlib);
         const double one = Times.at("LargeMessageInPieces/1073741824/1");
         const double small = Times.at("LargeMessageInPieces/1024/1"), four = Times.at("LargeMessageInPieces/1024/4");
         std::printf("1 MB message: one read %.1f us, 1 KB reads %.1f us, ratio %.2f (goal: about 1)\n", one, small,
@@ -242,6 +267,7 @@ public:
 
     std::map<std::string, double> Times;
     double MedianUs = 0;
+    bool Failed = false; // a run stopped with an error
 };
 
 } // namespace
@@ -252,10 +278,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     TSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Times.count("SplitAndExpandQuotes") && reporter.Times.count("ZlibUncompressQuotes") &&
+    if (reporter.Times.count("SplitAndExpandQuotes") && reporter.Times.count("ZlibReusedStateQuotes") &&
         reporter.Times.count("LargeMessageInPieces/1073741824/1") && reporter.Times.count("LargeMessageInPieces/1024/1") &&
         reporter.Times.count("LargeMessageInPieces/1024/4"))
         reporter.Summary();
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

@@ -1,8 +1,10 @@
 // Tick throughput of the quote path: raw 401 payloads through the feed, the
 // product list, the open and pending order lists and an account
-// recomputation whenever an order changed; against a bare loop that only
-// parses the 45 bytes, in the same run. Heap allocations inside the timed
-// loop are counted and reported per tick.
+// recomputation whenever an order changed, at 1,000 and at 10,000 open
+// orders (200 pending); against a bare loop that only parses the 45 bytes,
+// in the same run. Heap allocations inside the timed loop are counted at
+// malloc and reported per tick; the account's figures are checked against a
+// sum taken afresh from the orders.
 
 #include "UCustBills.h"
 #include "UCustomers.h"
@@ -10,40 +12,23 @@
 #include "UProducts.h"
 #include "UTickContainer.h"
 #include "UTickUpdateObserver.h"
+#include "UMallocCount.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
-#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::atomic<long long> GAllocations { 0 };
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    GAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
 constexpr int kProducts = 200;
-constexpr int kOpenPerProduct = 5;   // 1,000 open orders
 constexpr int kPendingPerProduct = 1; // 200 pending orders
 constexpr int kTicks = 8192;          // distinct payloads, fed round-robin
 
@@ -59,7 +44,7 @@ struct TQuotePath {
     TTickUpdateObserver Window;
     long long Recalcs = 0;
 
-    TQuotePath()
+    explicit TQuotePath(int OpenPerProduct)
     {
         for (int i = 0; i < kProducts; ++i) {
             auto* p = static_cast<TProductItem*>(Products.Add());
@@ -72,7 +57,7 @@ struct TQuotePath {
         }
         int n = 0;
         for (int i = 0; i < kProducts; ++i) {
-            for (int k = 0; k < kOpenPerProduct; ++k)
+            for (int k = 0; k < OpenPerProduct; ++k)
                 Order(Open, n++, i, 1);
             for (int k = 0; k < kPendingPerProduct; ++k)
                 Order(Pending, n++, i, 2);
@@ -95,6 +80,14 @@ struct TQuotePath {
         Feed.Port = 1;
         Feed.Client()->ConnectTimeout = 1;
         Feed.SetActive(true);
+    }
+    // The account's floating result summed afresh from the orders.
+    double ExactMTMpl() const
+    {
+        double sum = 0;
+        for (int i = 0; i < Open.Count(); ++i)
+            sum += Open.GetItem(i)->MTMpl;
+        return sum;
     }
     void Order(TCustBills& List, int N, int Product, int State)
     {
@@ -140,23 +133,29 @@ const std::vector<QByteArray>& Payloads()
     return p;
 }
 
-double GAllocsPerTick = -1;
+std::map<int, double> GAllocsPerTick; // by open orders
+bool GFiguresRight = true;
 
 void BM_QuotePath(benchmark::State& state)
 {
-    TQuotePath path;
+    const int perProduct = int(state.range(0)) / kProducts;
+    TQuotePath path(perProduct);
     const auto& payloads = Payloads();
     for (const QByteArray& p : payloads) // warm-up: indexes, rings, caches
         path.Feed.ReceiveQuote(401, p.constData(), int(p.size()));
-    const long long before = GAllocations.load();
+    const int64_t before = vel_bench::MallocCount();
     long long ticks = 0;
     for (auto _ : state) {
         for (const QByteArray& p : payloads)
             path.Feed.ReceiveQuote(401, p.constData(), int(p.size()));
         ticks += kTicks;
     }
-    GAllocsPerTick = double(GAllocations.load() - before) / double(ticks);
-    benchmark::DoNotOptimize(path.Customer.Equity);
+    GAllocsPerTick[int(state.range(0))] = double(vel_bench::MallocCount() - before) / double(ticks);
+    if (std::abs(path.Customer.MTMpl - path.ExactMTMpl()) > 1e-6 * (1 + std::abs(path.ExactMTMpl()))) {
+        std::fprintf(stderr, "bench_ticks: account floating result %.6f, orders sum to %.6f\n", path.Customer.MTMpl,
+            path.ExactMTMpl());
+        GFiguresRight = false;
+    }
     state.SetItemsProcessed(ticks);
     state.counters["recalcs"] = double(path.Recalcs);
 }
@@ -178,7 +177,7 @@ void BM_BareParse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTicks);
 }
 
-BENCHMARK(BM_QuotePath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuotePath)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration so the ratio can be printed.
@@ -188,7 +187,7 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                FTimes[r.run_name.function_name] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e3 : 1.0);
+                FTimes[r.benchmark_name()] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e3 : 1.0);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> FTimes; // microseconds per iteration
@@ -202,16 +201,23 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto full = reporter.FTimes.find("BM_QuotePath");
-    const auto bare = reporter.FTimes.find("BM_BareParse");
-    if (full != reporter.FTimes.end() && bare != reporter.FTimes.end() && bare->second > 0) {
-        const double perSecond = kTicks / (full->second / 1e6);
-        std::printf("ticks per second: quote path %.0f (goal >= 200000) %s, bare parse %.0f\n", perSecond,
-            perSecond >= 200000 ? "OK" : "UNDER", kTicks / (bare->second / 1e6));
-        std::printf("ratio quote path/bare parse: %.1f\n", full->second / bare->second);
-        std::printf("heap allocations per tick after warm-up: %.4f (goal 0) %s\n", GAllocsPerTick,
-            GAllocsPerTick == 0 ? "OK" : "OVER");
-    }
     benchmark::Shutdown();
-    return 0;
+    const auto bare = reporter.FTimes.find("BM_BareParse");
+    bool ok = GFiguresRight;
+    for (int open : { 1000, 10000 }) {
+        const auto full = reporter.FTimes.find("BM_QuotePath/" + std::to_string(open));
+        if (full == reporter.FTimes.end() || bare == reporter.FTimes.end() || bare->second <= 0)
+            continue;
+        const double perSecond = kTicks / (full->second / 1e6);
+        const double allocs = GAllocsPerTick[open];
+        std::printf("%d open, %d pending orders: quote path %.0f ticks/s, %.1fx the bare parse, %.4f allocations per tick\n",
+            open, kProducts * kPendingPerProduct, perSecond, full->second / bare->second, allocs);
+        if (open == 10000) {
+            const bool fast = perSecond >= 300000, lean = allocs == 0;
+            std::printf("  goal at 10,000 open: >= 300000 ticks/s %s, 0 allocations per tick %s\n",
+                fast ? "OK" : "UNDER", lean ? "OK" : "OVER");
+        }
+    }
+    std::printf("account figures against the orders: %s\n", GFiguresRight ? "right" : "WRONG");
+    return ok ? 0 : 1;
 }
