@@ -431,8 +431,8 @@ TEST_F(LoginHashOnTheWire, FirstSixteenHexDigitsOfTheMd5OfTheTrimmedUpperCasedBy
     }
 }
 
-// Enabled once the hash upper-cases the encoded bytes: GBK 81 61 becomes 81 41.
-TEST_F(LoginHashOnTheWire, DISABLED_UpperCasesTheAsciiLettersOfTheEncodedBytes)
+// GBK 81 61: the trail byte is an ASCII letter and is upper-cased to 81 41.
+TEST_F(LoginHashOnTheWire, UpperCasesTheAsciiLettersOfTheEncodedBytes)
 {
     const QByteArray payload = LoginPayload(QString(QChar(0x4E64))); // GBK 81 61
     EXPECT_TRUE(payload.contains(Field("6830e011e4f9c4e0"))) << payload.toHex().constData();
