@@ -91,17 +91,23 @@ template <bool High> void BestValues(const double* x, int n, int len, double sta
 }
 
 // The later of two window bests wins only when better; NaN never wins.
-template <bool High> inline double Later(double older, double newer)
+// Finite: the caller knows there is no NaN, and the choice is the
+// processor's max (min).
+template <bool High, bool Finite> inline double Later(double older, double newer)
 {
     const double t = Better<High>(newer, older) ? newer : older;
-    return older != older ? newer : t;
+    if constexpr (Finite)
+        return t;
+    else
+        return older != older ? newer : t;
 }
 
 // Short windows by doubling: m[i] holds the best of the 2^k bars up to
 // bar i, from two of the step before; a window of len bars is two such
 // (overlapping) spans. Whole passes over chunks of bars that stay in the
 // first-level cache, which vectorise; each chunk starts len - 1 bars early.
-template <bool High> void BestValuesShort(const double* x, int n, int len, double start, double* out, double* tmp)
+template <bool High, bool Finite>
+void BestValuesShort(const double* x, int n, int len, double start, double* out, double* tmp)
 {
     constexpr int kChunk = 1024;
     double* a = tmp;
@@ -116,16 +122,17 @@ template <bool High> void BestValuesShort(const double* x, int n, int len, doubl
         for (; span * 2 <= len; span *= 2) {
             std::copy(cur, cur + std::min(span, m), next);
             for (int j = span; j < m; ++j)
-                next[j] = Later<High>(cur[j - span], cur[j]);
+                next[j] = Later<High, Finite>(cur[j - span], cur[j]);
             cur = next;
             next = next == a ? b : a;
         }
         const int rest = len - span; // the older span starts this much earlier
-        for (int i = c; i < hi; ++i) {
-            const int j = i - lo;
-            const double w = j >= rest ? Later<High>(cur[j - rest], cur[j]) : cur[j];
-            out[i] = Better<High>(w, start) ? w : start;
-        }
+        auto put = [&](int i, double w) { out[i] = Better<High>(w, start) ? w : start; };
+        int i = c;
+        for (const int head = std::min(hi, lo + rest); i < head; ++i)
+            put(i, cur[i - lo]);
+        for (; i < hi; ++i)
+            put(i, Later<High, Finite>(cur[i - lo - rest], cur[i - lo]));
     }
 }
 
@@ -397,7 +404,13 @@ void GsWindowBest(const double* x, int n, int len, double start, bool high, bool
              : BestPositions<false>(x, n, len, start, out, tailV, tailP);
     } else if (len <= 32) {
         double* tmp = work.Doubles(size_t(2) * (1024 + 32));
-        high ? BestValuesShort<true>(x, n, len, start, out, tmp) : BestValuesShort<false>(x, n, len, start, out, tmp);
+        const bool finite = AllFinite(x, n);
+        if (high)
+            finite ? BestValuesShort<true, true>(x, n, len, start, out, tmp)
+                   : BestValuesShort<true, false>(x, n, len, start, out, tmp);
+        else
+            finite ? BestValuesShort<false, true>(x, n, len, start, out, tmp)
+                   : BestValuesShort<false, false>(x, n, len, start, out, tmp);
     } else {
         double* tail = work.Doubles(size_t(len));
         high ? BestValues<true>(x, n, len, start, out, tail) : BestValues<false>(x, n, len, start, out, tail);
