@@ -59,7 +59,8 @@ inline double NonNegative(double q) { return 0.0 > q ? 0.0 : q; }
 template <bool High> bool Better(double a, double b) { return High ? a > b : a < b; }
 template <bool High> bool AtLeast(double a, double b) { return High ? a >= b : a <= b; }
 
-template <bool High> void BestValues(const double* x, int n, int len, double start, double* out, double* tail)
+template <bool High, bool Finite>
+void BestValues(const double* x, int n, int len, double start, double* out, double* tail)
 {
     // x > v ? x : v is the processor's max (min for <), NaN keeping v.
     double v = start;
@@ -74,8 +75,12 @@ template <bool High> void BestValues(const double* x, int n, int len, double sta
         const int base = b - len;
         double t = start;
         for (int a = b - 1; a > base; --a) {
-            t = Better<High>(x[a], t) ? x[a] : t;
-            t = x[a] == t ? x[a] : t;
+            if constexpr (Finite) {
+                t = Better<High>(t, x[a]) ? t : x[a]; // one max, as no NaN can come
+            } else {
+                t = Better<High>(x[a], t) ? x[a] : t;
+                t = x[a] == t ? x[a] : t;
+            }
             tail[a - base] = t;
         }
         const int last = b + len - 1, stop = std::min(n, last);
@@ -91,23 +96,17 @@ template <bool High> void BestValues(const double* x, int n, int len, double sta
 }
 
 // The later of two window bests wins only when better; NaN never wins.
-// Finite: the caller knows there is no NaN, and the choice is the
-// processor's max (min).
-template <bool High, bool Finite> inline double Later(double older, double newer)
+template <bool High> inline double Later(double older, double newer)
 {
     const double t = Better<High>(newer, older) ? newer : older;
-    if constexpr (Finite)
-        return t;
-    else
-        return older != older ? newer : t;
+    return older != older ? newer : t;
 }
 
 // Short windows by doubling: m[i] holds the best of the 2^k bars up to
 // bar i, from two of the step before; a window of len bars is two such
 // (overlapping) spans. Whole passes over chunks of bars that stay in the
 // first-level cache, which vectorise; each chunk starts len - 1 bars early.
-template <bool High, bool Finite>
-void BestValuesShort(const double* x, int n, int len, double start, double* out, double* tmp)
+template <bool High> void BestValuesShort(const double* x, int n, int len, double start, double* out, double* tmp)
 {
     constexpr int kChunk = 1024;
     double* a = tmp;
@@ -122,17 +121,16 @@ void BestValuesShort(const double* x, int n, int len, double start, double* out,
         for (; span * 2 <= len; span *= 2) {
             std::copy(cur, cur + std::min(span, m), next);
             for (int j = span; j < m; ++j)
-                next[j] = Later<High, Finite>(cur[j - span], cur[j]);
+                next[j] = Later<High>(cur[j - span], cur[j]);
             cur = next;
             next = next == a ? b : a;
         }
         const int rest = len - span; // the older span starts this much earlier
-        auto put = [&](int i, double w) { out[i] = Better<High>(w, start) ? w : start; };
-        int i = c;
-        for (const int head = std::min(hi, lo + rest); i < head; ++i)
-            put(i, cur[i - lo]);
-        for (; i < hi; ++i)
-            put(i, Later<High, Finite>(cur[i - lo - rest], cur[i - lo]));
+        for (int i = c; i < hi; ++i) {
+            const int j = i - lo;
+            const double w = j >= rest ? Later<High>(cur[j - rest], cur[j]) : cur[j];
+            out[i] = Better<High>(w, start) ? w : start;
+        }
     }
 }
 
@@ -402,19 +400,23 @@ void GsWindowBest(const double* x, int n, int len, double start, bool high, bool
         int* tailP = work.Ints(size_t(len));
         high ? BestPositions<true>(x, n, len, start, out, tailV, tailP)
              : BestPositions<false>(x, n, len, start, out, tailV, tailP);
-    } else if (len <= 32) {
-        double* tmp = work.Doubles(size_t(2) * (1024 + 32));
-        const bool finite = AllFinite(x, n);
-        if (high)
-            finite ? BestValuesShort<true, true>(x, n, len, start, out, tmp)
-                   : BestValuesShort<true, false>(x, n, len, start, out, tmp);
-        else
-            finite ? BestValuesShort<false, true>(x, n, len, start, out, tmp)
-                   : BestValuesShort<false, false>(x, n, len, start, out, tmp);
-    } else {
-        double* tail = work.Doubles(size_t(len));
-        high ? BestValues<true>(x, n, len, start, out, tail) : BestValues<false>(x, n, len, start, out, tail);
+        return;
     }
+    // Without NaN the window walk is one max per bar and pass, faster than
+    // the doubling spans at every length; with NaN, short windows double.
+    const bool finite = AllFinite(x, n);
+    if (!finite && len <= 32) {
+        double* tmp = work.Doubles(size_t(2) * (1024 + 32));
+        high ? BestValuesShort<true>(x, n, len, start, out, tmp) : BestValuesShort<false>(x, n, len, start, out, tmp);
+        return;
+    }
+    double* tail = work.Doubles(size_t(len));
+    if (high)
+        finite ? BestValues<true, true>(x, n, len, start, out, tail)
+               : BestValues<true, false>(x, n, len, start, out, tail);
+    else
+        finite ? BestValues<false, true>(x, n, len, start, out, tail)
+               : BestValues<false, false>(x, n, len, start, out, tail);
 }
 
 void GsWindowDevSq(const double* x, int n, int w, double* q, TGsWork& work)
