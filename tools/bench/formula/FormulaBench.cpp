@@ -563,9 +563,10 @@ bool PrintGrowth(const TGrowthRuns& runs)
             worstPerWindowCall = call;
         }
         if (g > kGrowthGoal) {
-            char text[160];
-            std::snprintf(text, sizeof text, "%s%s %.1fx with %.1fx the windows", over.empty() ? "" : ", ",
-                          call.c_str(), g, w);
+            char text[200];
+            std::snprintf(text, sizeof text, "%s%s %.1fx with %.1fx the windows (%.2fx their growth%s)",
+                          over.empty() ? "" : ", ", call.c_str(), g, w, g / w,
+                          g / w <= perWindowGoal ? ", linear" : "");
             over += text;
         }
         const long long allocs = r->Pair.A.Allocations + r->Pair.B.Allocations;
