@@ -392,20 +392,23 @@ bool DoSma(TGS& g, const QString& name, const TArgs& args)
     Tbian* xs = g.FindSeries(args[0]);
     if (!xs)
         return false;
-    double nv = 0, mv = 0;
-    const bool haveN = g.GetConstValue(args[1], nv), haveM = haveN && g.GetConstValue(args[2], mv);
-    const double n = double(Period(nv)), m = double(Period(mv));
-    const int bars = g.BarCount();
-    // The filter writes every bar; with N = 0 the result stays 0 (no
-    // division by zero).
-    Tbian* rs = g.ResultSeries(name, xs->Count, haveM && n != 0 && bars > 0);
+    Tbian* rs = g.ResultSeries(name, xs->Count);
     if (!rs)
         return false;
-    if (!haveM) {
-        g.LastError = args[haveN ? 2 : 1] + QStringLiteral("没有定义!");
+    double nv = 0, mv = 0;
+    if (!g.GetConstValue(args[1], nv)) {
+        g.LastError = args[1] + QStringLiteral("没有定义!");
         return false;
     }
-    if (n == 0 || bars <= 0)
+    if (!g.GetConstValue(args[2], mv)) {
+        g.LastError = args[2] + QStringLiteral("没有定义!");
+        return false;
+    }
+    const double n = double(Period(nv)), m = double(Period(mv));
+    const int bars = g.BarCount();
+    if (n == 0) // no division by zero: the result stays 0
+        return true;
+    if (bars <= 0)
         return true;
     g.SmaSeries(xs->Values.data(), rs, bars, n, m);
     return true;
