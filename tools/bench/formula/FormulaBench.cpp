@@ -420,11 +420,11 @@ bool CheckSameSeries()
 
 // ---- indicators against their loops -------------------------------------------
 
-// Every pass samples each growth case once and each indicator this often;
+// Every pass samples each growth case and each indicator this often;
 // the samples of the indicators last at least this long, those of the
 // growth cases hold at least this much time in runs (the evictions between
 // the runs not counted).
-constexpr int kPasses = 30, kIndicatorSamplesPerPass = 3;
+constexpr int kPasses = 30, kIndicatorSamplesPerPass = 3, kGrowthSamplesPerPass = 4;
 constexpr double kIndicatorSampleUs = 1000, kGrowthSampleUs = 100;
 
 struct TIndicatorRun {
@@ -578,7 +578,7 @@ bool PrintGrowth(const TGrowthRuns& runs)
     std::printf("(best of %d samples of at least %.0f us of runs, each run after other data went through the\n"
                 " caches; the statistics compute windows of N - 1 bars from bar N - 1 on, so at N = 500 they\n"
                 " compute 1,501 windows of 2,000 bars and 19,501 of 20,000)\n",
-                kPasses, kGrowthSampleUs);
+                kPasses * kGrowthSamplesPerPass, kGrowthSampleUs);
     std::printf("largest growth from 2,000 to 20,000 bars: %.1fx (%s, with %.1fx the windows)\n", worst,
                 worstCall.c_str(), worstWindows);
     if (over.empty())
@@ -608,7 +608,7 @@ int main(int argc, char** argv)
     for (const auto& r : indicators)
         order.insert(order.end(), kIndicatorSamplesPerPass, &r->Pair);
     for (const auto& r : growth)
-        order.push_back(&r->Pair);
+        order.insert(order.end(), kGrowthSamplesPerPass, &r->Pair);
     SampleInTurns(order, kPasses);
     ok = PrintIndicators(indicators) && ok;
     ok = PrintGrowth(growth) && ok;
