@@ -359,8 +359,15 @@ bool DoIf(TGS& g, const QString& name, const TArgs& args)
     Tbian* rs = g.ResultSeries(name, n, true);
     if (!rs)
         return false;
-    for (int i = 0; i < n; ++i)
-        rs->Values[size_t(i)] = c->Values[size_t(i)] != 0 ? a.At(i) : b.At(i);
+    // Picked by masks: which bars pass is as random as the data.
+    const double* cv = c->Values.data();
+    double* r = rs->Values.data();
+    if (a.P && b.P)
+        for (int i = 0; i < n; ++i)
+            r[i] = GsPick(cv[i] != 0, a.P[i], b.P[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            r[i] = GsPick(cv[i] != 0, a.At(i), b.At(i));
     return true;
 }
 

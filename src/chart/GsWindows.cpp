@@ -59,7 +59,8 @@ inline double NonNegative(double q) { return 0.0 > q ? 0.0 : q; }
 template <bool High> bool Better(double a, double b) { return High ? a > b : a < b; }
 template <bool High> bool AtLeast(double a, double b) { return High ? a >= b : a <= b; }
 
-template <bool High> void BestValues(const double* x, int n, int len, double start, double* out, double* tail)
+template <bool High, bool Finite>
+void BestValues(const double* x, int n, int len, double start, double* out, double* tail)
 {
     // x > v ? x : v is the processor's max (min for <), NaN keeping v.
     double v = start;
@@ -74,8 +75,12 @@ template <bool High> void BestValues(const double* x, int n, int len, double sta
         const int base = b - len;
         double t = start;
         for (int a = b - 1; a > base; --a) {
-            t = Better<High>(x[a], t) ? x[a] : t;
-            t = x[a] == t ? x[a] : t;
+            if constexpr (Finite) {
+                t = Better<High>(t, x[a]) ? t : x[a]; // one max, as no NaN can come
+            } else {
+                t = Better<High>(x[a], t) ? x[a] : t;
+                t = x[a] == t ? x[a] : t;
+            }
             tail[a - base] = t;
         }
         const int last = b + len - 1, stop = std::min(n, last);
@@ -395,13 +400,23 @@ void GsWindowBest(const double* x, int n, int len, double start, bool high, bool
         int* tailP = work.Ints(size_t(len));
         high ? BestPositions<true>(x, n, len, start, out, tailV, tailP)
              : BestPositions<false>(x, n, len, start, out, tailV, tailP);
-    } else if (len <= 32) {
+        return;
+    }
+    // Without NaN the window walk is one max per bar and pass, faster than
+    // the doubling spans at every length; with NaN, short windows double.
+    const bool finite = AllFinite(x, n);
+    if (!finite && len <= 32) {
         double* tmp = work.Doubles(size_t(2) * (1024 + 32));
         high ? BestValuesShort<true>(x, n, len, start, out, tmp) : BestValuesShort<false>(x, n, len, start, out, tmp);
-    } else {
-        double* tail = work.Doubles(size_t(len));
-        high ? BestValues<true>(x, n, len, start, out, tail) : BestValues<false>(x, n, len, start, out, tail);
+        return;
     }
+    double* tail = work.Doubles(size_t(len));
+    if (high)
+        finite ? BestValues<true, true>(x, n, len, start, out, tail)
+               : BestValues<true, false>(x, n, len, start, out, tail);
+    else
+        finite ? BestValues<false, true>(x, n, len, start, out, tail)
+               : BestValues<false, false>(x, n, len, start, out, tail);
 }
 
 void GsWindowDevSq(const double* x, int n, int w, double* q, TGsWork& work)

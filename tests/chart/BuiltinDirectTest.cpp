@@ -338,3 +338,28 @@ TEST(BuiltinDirect, OutputThatIsTheInput)
     for (size_t i = 0; i < z.size(); ++i)
         EXPECT_NEAR(z[i], want[i], 1e-12) << i;
 }
+
+// Among equal values the first of the window is the extreme, which tells
+// only -0 from 0; over windows of every kind of length.
+TEST(BuiltinDirect, ExtremesKeepTheFirstOfEqualValues)
+{
+    TSeries highs(300), lows(300);
+    for (size_t i = 0; i < highs.size(); ++i) {
+        const double zero = (i * 7 / 3) % 2 ? -0.0 : 0.0;
+        highs[i] = i % 5 == 4 ? -1.0 : zero;
+        lows[i] = i % 5 == 4 ? 1.0 : zero;
+    }
+    for (const bool high : {true, false}) {
+        const TSeries& x = high ? highs : lows;
+        TGS gs;
+        AddInput(gs, "close", x);
+        for (const int n : {1, 2, 5, 9, 31, 32, 40, 100}) {
+            const QString call = QString(high ? "HHV(CLOSE,%1)" : "LLV(CLOSE,%1)").arg(n);
+            ASSERT_TRUE(gs.Compile("X:" + call));
+            const TSeries got = SeriesValues(gs, "x"), want = Extreme(x, n, high, false);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_TRUE(got[i] == want[i] && std::signbit(got[i]) == std::signbit(want[i]))
+                    << call.toStdString() << " bar " << i << ": got " << got[i] << ", first " << want[i];
+        }
+    }
+}

@@ -144,6 +144,7 @@ TEST_F(BuiltinFixture, ConditionsAndRuns)
 {
     const SeriesCase cases[] = {
         {"IF(C>O,H,L)", {11, 10, 13, 10, 14, 15, 12, 11, 16, 17, 13, 18}},
+        {"IF(C>O,1,L)", {1, 10, 1, 10, 1, 1, 12, 11, 1, 1, 13, 1}},
         {"BETWEEN(C,L,H)", std::vector<double>(12, 1.0)},
         {"BETWEEN(5,1,9)", std::vector<double>(12, 1.0)},
         {"BETWEEN(C,O,13)", {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}},

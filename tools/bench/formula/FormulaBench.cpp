@@ -5,50 +5,43 @@
 //    history), next to one hand-written loop per indicator that computes the
 //    same series: one pass, running sums where they apply, every recurrence
 //    carried in a register. Prints ns per bar, the ratio of the two and the
-//    heap allocations of one run after the first. Goal: 1.5x at most.
+//    heap allocations (counted at malloc) of the timed runs, which come after
+//    the first run of each formula. Goal: 1.5x at most.
 // 2. Every built-in with a window or a period at 2,000 and 20,000 bars and
 //    N = 5, 50 and 500 (and the N that reach back to bar 0): the growth of
 //    one run's time from the short to the long series, each run starting
-//    with other data in the caches, timed in pairs. Goal: 12x at most.
+//    with other data in the caches, next to the growth of the windows the
+//    built-in computes. Goal: 12x at most.
 //
-// Each figure is the best of several repetitions, run in random order among
-// all the others: the one least disturbed by other work on the machine.
+// Each figure is the best of many samples, and a sample holds enough runs to
+// last well above the clock's and the scheduler's noise: the time per run of
+// the sample least disturbed by other work on the machine. Samples of all
+// figures are taken in turns, in random order, over the whole program, and
+// the two sides of a comparison in pairs, so both meet the same load.
+//
+// --benchmark_filter=REGEX picks the figures by name ("indicator/KDJ/20000",
+// "growth/SUM(VOL,5)").
 
 #include "gongsi.h"
+
+#include "UMallocCount.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
-#include <new>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
-// ---- allocation counter ------------------------------------------------------
-
-static std::atomic<long long> gAllocations{0};
-
-void* operator new(std::size_t n)
-{
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
-constexpr int kRepetitions = 12;
 constexpr double kRatioGoal = 1.5, kGrowthGoal = 12;
 
 // ---- bars --------------------------------------------------------------------
@@ -251,13 +244,25 @@ const int kIndicatorBars[] = {1500, 20000};
 
 struct TGrowthCase {
     std::string Call;
-    std::string Label;
+    int Skipped = 0; // bars before the first window computed
 };
+
+// The statistics compute windows of N - 1 bars from bar N - 1 on; the other
+// built-ins compute every bar.
+bool IsStatistic(const std::string& call)
+{
+    for (const char* f : {"STD(", "STDP(", "VAR(", "VARP(", "DEVSQ(", "AVEDEV("})
+        if (call.rfind(f, 0) == 0)
+            return true;
+    return false;
+}
 
 std::vector<TGrowthCase> GrowthCases()
 {
     std::vector<TGrowthCase> out;
-    auto add = [&](const std::string& call) { out.push_back({call, call}); };
+    auto add = [&](const std::string& call, int n = 0) {
+        out.push_back({call, IsStatistic(call) ? std::max(0, n - 1) : 0});
+    };
     const char* withN[] = {"MA(CLOSE,%)", "SUM(VOL,%)", "WMA(CLOSE,%)", "FORECAST(CLOSE,%)", "SLOPE(CLOSE,%)",
         "XMA(CLOSE,%)", "EMA(CLOSE,%)", "SMA(CLOSE,%,1)", "REF(CLOSE,%)", "HHV(HIGH,%)", "LLV(LOW,%)",
         "HHVBARS(HIGH,%)", "LLVBARS(LOW,%)", "COUNT(CLOSE>OPEN,%)", "FILTER(CLOSE>OPEN,%)", "BACKSET(CLOSE>OPEN,%)",
@@ -268,7 +273,7 @@ std::vector<TGrowthCase> GrowthCases()
         for (const char* n : {"5", "50", "500"}) {
             std::string call = f;
             call.replace(call.find('%'), 1, n);
-            add(call);
+            add(call, std::atoi(n));
         }
     // Windows that reach back to bar 0, and sums that never exceed.
     for (const char* call : {"SUM(VOL,0)", "COUNT(CLOSE>OPEN,0)", "HHVBARS(HIGH,0)", "LLVBARS(LOW,0)",
@@ -279,83 +284,115 @@ std::vector<TGrowthCase> GrowthCases()
     return out;
 }
 
-const std::vector<TGrowthCase>& Growth()
-{
-    static const std::vector<TGrowthCase> cases = GrowthCases();
-    return cases;
-}
 const int kGrowthBars[] = {2000, 20000};
 
-// ---- benchmarks ---------------------------------------------------------------
+// ---- timing ------------------------------------------------------------------
 
-std::map<std::string, long long> gAllocsPerRun;
+using TClock = std::chrono::steady_clock;
 
-void SetPerBar(benchmark::State& state, int bars)
+double MicrosSince(TClock::time_point t)
 {
-    state.counters["per_bar"] =
-        benchmark::Counter(double(bars), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return std::chrono::duration<double, std::micro>(TClock::now() - t).count();
 }
 
-void BM_Formula(benchmark::State& state)
+// Other data through the caches, as a chart's run after a tick finds them:
+// otherwise 2,000 bars stay in the first-level cache between runs and
+// 20,000 do not, and every linear loop would seem to grow by more than the
+// bar count.
+void EvictCaches()
 {
-    const TIndicator& ind = kIndicators[state.range(0)];
-    const int bars = int(state.range(1));
-    TGS gs;
-    LoadInputs(gs, Bars(bars));
-    if (!gs.Compile(QString::fromLatin1(ind.Formula))) {
-        state.SkipWithError("compile failed");
-        return;
+    static std::vector<uint64_t> other(size_t(4) << 20 >> 3);
+    for (size_t i = 0; i < other.size(); i += 8)
+        ++other[i];
+    benchmark::DoNotOptimize(other.data());
+}
+
+// One figure: the best time per run over samples of Runs runs each.
+// Cold: every run starts after EvictCaches, and only the runs are timed.
+struct TFigure {
+    std::function<void()> Run;
+    bool Cold = false;
+    int Runs = 1;
+    double Best = INFINITY; // us per run
+    long long Allocations = 0, TimedRuns = 0;
+
+    double TimeOne()
+    {
+        if (Cold)
+            EvictCaches();
+        const auto start = TClock::now();
+        Run();
+        return MicrosSince(start);
     }
-    gs.Run(); // the first run creates the result series
-    const long long before = gAllocations.load();
-    long long runs = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(gs.Run());
-        ++runs;
+    // Enough runs per sample for the sample to last sampleUs.
+    void Calibrate(double sampleUs)
+    {
+        TimeOne(); // the first run sizes the result series
+        double t = INFINITY;
+        for (int k = 0; k < 3; ++k)
+            t = std::min(t, TimeOne());
+        Runs = int(std::clamp(std::ceil(sampleUs / std::max(t, 0.01)), 1.0, 100000.0));
     }
-    const long long perRun = runs ? (gAllocations.load() - before) / runs : 0;
-    gAllocsPerRun[std::string(ind.Name) + "/" + std::to_string(bars)] = perRun;
-    state.counters["allocs_per_run"] = double(perRun);
-    SetPerBar(state, bars);
-    state.SetLabel(ind.Name);
-}
-
-void BM_Hand(benchmark::State& state)
-{
-    const TIndicator& ind = kIndicators[state.range(0)];
-    const int bars = int(state.range(1));
-    const TBars& b = Bars(bars);
-    TOut out(3, std::vector<double>(size_t(bars)));
-    for (auto _ : state) {
-        ind.Hand(b, out);
-        benchmark::DoNotOptimize(out[0].data());
-        benchmark::ClobberMemory();
+    void Sample()
+    {
+        const int64_t before = vel_bench::MallocCount();
+        double us = 0;
+        if (Cold) {
+            for (int r = 0; r < Runs; ++r)
+                us += TimeOne();
+        } else {
+            const auto start = TClock::now();
+            for (int r = 0; r < Runs; ++r)
+                Run();
+            us = MicrosSince(start);
+        }
+        Allocations += vel_bench::MallocCount() - before;
+        TimedRuns += Runs;
+        Best = std::min(Best, us / Runs);
     }
-    SetPerBar(state, bars);
-    state.SetLabel(ind.Name);
-}
+};
 
-void IndicatorArgs(benchmark::internal::Benchmark* b)
+// A comparison: two figures sampled in pairs, the first of a pair taken in
+// turn from either side.
+struct TPair {
+    TFigure A, B;
+    bool AFirst = true;
+    void Sample()
+    {
+        (AFirst ? A : B).Sample();
+        (AFirst ? B : A).Sample();
+        AFirst = !AFirst;
+    }
+};
+
+// Samples every pair of the list `passes` times, each time at a new random
+// place in the pass, so that the samples of every figure spread over the
+// whole program: on a shared machine other work can slow every processor
+// down for a second or more, and the best samples are those of the quiet
+// moments. A pair listed k times is sampled k times per pass.
+void SampleInTurns(std::vector<TPair*> order, int passes)
 {
-    for (int ind = 0; ind < kIndicatorCount; ++ind)
-        for (int bars : kIndicatorBars)
-            b->Args({ind, bars});
+    std::mt19937 rng(20240229);
+    for (int pass = 0; pass < passes; ++pass) {
+        std::shuffle(order.begin(), order.end(), rng);
+        for (TPair* p : order)
+            p->Sample();
+    }
 }
 
-double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+std::string gFilter;
 
-BENCHMARK(BM_Formula)
-    ->Apply(IndicatorArgs)
-    ->MinTime(0.03)
-    ->Repetitions(kRepetitions)
-    ->ComputeStatistics("min", Least)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Hand)
-    ->Apply(IndicatorArgs)
-    ->MinTime(0.03)
-    ->Repetitions(kRepetitions)
-    ->ComputeStatistics("min", Least)
-    ->ReportAggregatesOnly(true);
+bool Selected(const std::string& name)
+{
+    if (gFilter.empty() || gFilter == "." || gFilter == "all")
+        return true;
+    try {
+        return std::regex_search(name, std::regex(gFilter));
+    } catch (const std::regex_error&) {
+        return name.find(gFilter) != std::string::npos;
+    }
+}
+
 // Both sides must compute the same series, or the ratio means nothing.
 bool CheckSameSeries()
 {
@@ -381,133 +418,201 @@ bool CheckSameSeries()
     return same;
 }
 
-// Keeps the best time per iteration of every benchmark.
-class TBestReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Times; // "BM_Hand/<args>" -> ns per iteration
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "min" || r.error_occurred)
-                continue;
-            const double scale = r.time_unit == benchmark::kMicrosecond   ? 1e3
-                                 : r.time_unit == benchmark::kMillisecond ? 1e6
-                                                                          : 1.0;
-            Times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime() * scale;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Get(const char* fn, int a, int b) const
-    {
-        auto it = Times.find(std::string(fn) + "/" + std::to_string(a) + "/" + std::to_string(b));
-        return it == Times.end() ? 0 : it->second;
-    }
+// ---- indicators against their loops -------------------------------------------
+
+// Every pass samples each growth case and each indicator this often;
+// the samples of the indicators last at least this long, those of the
+// growth cases hold at least this much time in runs (the evictions between
+// the runs not counted).
+constexpr int kPasses = 30, kIndicatorSamplesPerPass = 3, kGrowthSamplesPerPass = 4;
+constexpr double kIndicatorSampleUs = 1000, kGrowthSampleUs = 100;
+
+struct TIndicatorRun {
+    const TIndicator* Ind;
+    int Bars;
+    std::unique_ptr<TGS> Gs;
+    TOut Out;
+    TPair Pair; // A: the formula, B: the hand-written loop
 };
+using TIndicatorRuns = std::vector<std::unique_ptr<TIndicatorRun>>;
 
-bool PrintIndicators(const TBestReporter& rep)
+bool PrepareIndicators(TIndicatorRuns& runs)
 {
-    bool met = true, any = false;
-    std::printf("\n%-6s %6s %14s %14s %7s %15s\n", "ind", "bars", "formula ns/bar", "hand ns/bar", "ratio",
-                "allocs per run");
-    for (int ind = 0; ind < kIndicatorCount; ++ind)
+    for (const TIndicator& ind : kIndicators)
         for (int bars : kIndicatorBars) {
-            const double f = rep.Get("BM_Formula", ind, bars), h = rep.Get("BM_Hand", ind, bars);
-            if (f <= 0 || h <= 0)
+            if (!Selected(std::string("indicator/") + ind.Name + "/" + std::to_string(bars)))
                 continue;
-            const std::string key = std::string(kIndicators[ind].Name) + "/" + std::to_string(bars);
-            const bool ok = f / h <= kRatioGoal;
-            any = true;
-            if (bars == 20000)
-                met = met && ok;
-            std::printf("%-6s %6d %14.2f %14.2f %6.2fx %15lld%s\n", kIndicators[ind].Name, bars, f / bars, h / bars,
-                        f / h, gAllocsPerRun[key], ok || bars != 20000 ? "" : "  over the goal");
+            auto r = std::make_unique<TIndicatorRun>();
+            r->Ind = &ind;
+            r->Bars = bars;
+            r->Gs = std::make_unique<TGS>();
+            LoadInputs(*r->Gs, Bars(bars));
+            if (!r->Gs->Compile(QString::fromLatin1(ind.Formula))) {
+                std::printf("%s does not compile\n", ind.Name);
+                return false;
+            }
+            r->Out.assign(3, std::vector<double>(size_t(bars)));
+            TIndicatorRun* p = r.get();
+            r->Pair.A.Run = [p] { benchmark::DoNotOptimize(p->Gs->Run()); };
+            r->Pair.B.Run = [p] {
+                p->Ind->Hand(Bars(p->Bars), p->Out);
+                benchmark::DoNotOptimize(p->Out[0].data());
+                benchmark::ClobberMemory();
+            };
+            r->Pair.A.Calibrate(kIndicatorSampleUs);
+            r->Pair.B.Calibrate(kIndicatorSampleUs);
+            runs.push_back(std::move(r));
         }
-    if (!any)
+    return true;
+}
+
+bool PrintIndicators(const TIndicatorRuns& runs)
+{
+    if (runs.empty())
         return true; // filtered out
-    std::printf("goal: every indicator at 20,000 bars within %.1fx its hand-written loop: %s\n"
-                "(at 1,500 bars the interpreter's fixed cost per run weighs more)\n",
-                kRatioGoal, met ? "met" : "NOT met");
-    return met;
+    bool met = true, quiet = true, any = false;
+    std::printf("\n%-6s %6s %14s %14s %7s %20s\n", "ind", "bars", "formula ns/bar", "hand ns/bar", "ratio",
+                "allocations in runs");
+    for (const auto& r : runs) {
+        const double f = r->Pair.A.Best * 1e3 / r->Bars, h = r->Pair.B.Best * 1e3 / r->Bars;
+        const bool ok = f / h <= kRatioGoal;
+        if (r->Bars == 20000) {
+            met = met && ok;
+            any = true;
+        }
+        quiet = quiet && r->Pair.A.Allocations == 0;
+        const std::string allocs =
+            std::to_string(r->Pair.A.Allocations) + " in " + std::to_string(r->Pair.A.TimedRuns);
+        std::printf("%-6s %6d %14.2f %14.2f %6.2fx %20s%s\n", r->Ind->Name, r->Bars, f, h, f / h, allocs.c_str(),
+                    ok || r->Bars != 20000 ? "" : "  over the goal");
+    }
+    std::printf("(best of %d samples of at least %.0f ms of runs, formula and loop in pairs; at 1,500 bars\n"
+                " the interpreter's fixed cost per run weighs more)\n",
+                kPasses * kIndicatorSamplesPerPass, kIndicatorSampleUs / 1000);
+    if (any)
+        std::printf("goal: every indicator at 20,000 bars within %.1fx its hand-written loop: %s\n", kRatioGoal,
+                    met ? "met" : "NOT met");
+    std::printf("heap allocations in the formulas' runs after the first: %s\n", quiet ? "none" : "SOME");
+    return quiet;
 }
 
-// Other data through the caches, as a chart's run after a tick finds them:
-// otherwise 2,000 bars stay in the first-level cache between runs and
-// 20,000 do not, and every linear loop would seem to grow by more than the
-// bar count.
-void EvictCaches()
-{
-    static std::vector<uint64_t> other(size_t(4) << 20 >> 3);
-    for (size_t i = 0; i < other.size(); i += 8)
-        ++other[i];
-    benchmark::DoNotOptimize(other.data());
-}
+// ---- growth of every built-in ---------------------------------------------------
 
-double TimeRun(TGS& gs)
-{
-    EvictCaches();
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(gs.Run());
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
+struct TGrowthRun {
+    const TGrowthCase* Case;
+    std::unique_ptr<TGS> Short, Long;
+    TPair Pair; // A: 2,000 bars, B: 20,000 bars
+    double Windows(int bars) const { return std::max(0, bars - Case->Skipped); }
+};
+using TGrowthRuns = std::vector<std::unique_ptr<TGrowthRun>>;
 
-// Each built-in at both lengths in turn, many times: the best time of each,
-// paired so that both meet the same load from other work.
-bool PrintGrowth()
+// The inputs of both lengths are those of shortInputs and longInputs,
+// shared by every case as a chart's windows share theirs.
+bool PrepareGrowth(TGS& shortInputs, TGS& longInputs, TGrowthRuns& runs)
 {
-    constexpr int kPairs = 40;
-    bool met = true;
-    double worst = 0;
-    std::string worstCall;
-    std::printf("\n%-28s %12s %13s %8s\n", "built-in", "2000 bars us", "20000 bars us", "growth");
-    for (const TGrowthCase& c : Growth()) {
-        TGS shortRun, longRun;
-        LoadInputs(shortRun, Bars(kGrowthBars[0]));
-        LoadInputs(longRun, Bars(kGrowthBars[1]));
+    static const std::vector<TGrowthCase> cases = GrowthCases();
+    LoadInputs(shortInputs, Bars(kGrowthBars[0]));
+    LoadInputs(longInputs, Bars(kGrowthBars[1]));
+    bool compiled = true;
+    for (const TGrowthCase& c : cases) {
+        if (!Selected("growth/" + c.Call))
+            continue;
+        auto r = std::make_unique<TGrowthRun>();
+        r->Case = &c;
+        r->Short = std::make_unique<TGS>(&shortInputs);
+        r->Long = std::make_unique<TGS>(&longInputs);
         const QString formula = QString::fromStdString("X:" + c.Call);
-        if (!shortRun.Compile(formula) || !longRun.Compile(formula)) {
+        if (!r->Short->Compile(formula) || !r->Long->Compile(formula)) {
             std::printf("%-28s does not compile\n", c.Call.c_str());
-            met = false;
+            compiled = false;
             continue;
         }
-        double a = INFINITY, b = INFINITY;
-        for (int k = 0; k < kPairs; ++k) {
-            a = std::min(a, TimeRun(shortRun));
-            b = std::min(b, TimeRun(longRun));
-        }
-        const double g = b / a;
+        TGS* s = r->Short.get();
+        TGS* l = r->Long.get();
+        r->Pair.A.Run = [s] { benchmark::DoNotOptimize(s->Run()); };
+        r->Pair.B.Run = [l] { benchmark::DoNotOptimize(l->Run()); };
+        r->Pair.A.Cold = r->Pair.B.Cold = true;
+        r->Pair.A.Calibrate(kGrowthSampleUs);
+        r->Pair.B.Calibrate(kGrowthSampleUs);
+        runs.push_back(std::move(r));
+    }
+    return compiled;
+}
+
+bool PrintGrowth(const TGrowthRuns& runs)
+{
+    if (runs.empty())
+        return true;
+    const double barGrowth = double(kGrowthBars[1]) / kGrowthBars[0];
+    const double perWindowGoal = kGrowthGoal / barGrowth; // 12x for 10x the bars
+    double worst = 0, worstWindows = 0, worstPerWindow = 0;
+    std::string worstCall, worstPerWindowCall, over;
+    bool quiet = true;
+    std::printf("\n%-28s %12s %13s %8s %8s\n", "built-in", "2000 bars us", "20000 bars us", "growth", "windows");
+    for (const auto& r : runs) {
+        const double a = r->Pair.A.Best, b = r->Pair.B.Best, g = b / a;
+        const double w = r->Windows(kGrowthBars[1]) / std::max(1.0, r->Windows(kGrowthBars[0]));
+        const std::string& call = r->Case->Call;
         if (g > worst) {
             worst = g;
-            worstCall = c.Call;
+            worstWindows = w;
+            worstCall = call;
         }
-        met = met && g <= kGrowthGoal;
-        std::printf("%-28s %12.1f %13.1f %7.1fx%s\n", c.Call.c_str(), a, b, g, g <= kGrowthGoal ? "" : "  over the goal");
+        if (g / w > worstPerWindow) {
+            worstPerWindow = g / w;
+            worstPerWindowCall = call;
+        }
+        if (g > kGrowthGoal) {
+            char text[200];
+            std::snprintf(text, sizeof text, "%s%s %.1fx with %.1fx the windows (%.2fx their growth%s)",
+                          over.empty() ? "" : ", ", call.c_str(), g, w, g / w,
+                          g / w <= perWindowGoal ? ", linear" : "");
+            over += text;
+        }
+        const long long allocs = r->Pair.A.Allocations + r->Pair.B.Allocations;
+        quiet = quiet && allocs == 0;
+        const std::string note = (g <= kGrowthGoal ? std::string() : "  over the goal")
+                                 + (allocs ? "  " + std::to_string(allocs) + " allocations" : std::string());
+        std::printf("%-28s %12.1f %13.1f %7.1fx %7.1fx%s\n", call.c_str(), a, b, g, w, note.c_str());
     }
-    std::printf("largest growth from 2,000 to 20,000 bars: %.1fx (%s)\n", worst, worstCall.c_str());
-    std::printf("(the statistics give bars N - 1 onwards only: at N = 500 they compute 1,501 windows of 2,000 bars\n"
-                " and 19,501 of 20,000, 13.0x as many)\n");
-    std::printf("goal: no built-in grows more than %.0fx: %s\n", kGrowthGoal, met ? "met" : "NOT met");
-    return met;
+    std::printf("(best of %d samples of at least %.0f us of runs, each run after other data went through the\n"
+                " caches; the statistics compute windows of N - 1 bars from bar N - 1 on, so at N = 500 they\n"
+                " compute 1,501 windows of 2,000 bars and 19,501 of 20,000)\n",
+                kPasses * kGrowthSamplesPerPass, kGrowthSampleUs);
+    std::printf("largest growth from 2,000 to 20,000 bars: %.1fx (%s, with %.1fx the windows)\n", worst,
+                worstCall.c_str(), worstWindows);
+    if (over.empty())
+        std::printf("goal: no built-in grows more than %.0fx: met\n", kGrowthGoal);
+    else
+        std::printf("goal: no built-in grows more than %.0fx: NOT met by %s\n", kGrowthGoal, over.c_str());
+    std::printf("growth per window computed: at most %.2fx the windows' growth (%s); linear within %.1fx: %s\n",
+                worstPerWindow, worstPerWindowCall.c_str(), perWindowGoal,
+                worstPerWindow <= perWindowGoal ? "yes" : "NO");
+    std::printf("heap allocations in the built-ins' runs after the first: %s\n", quiet ? "none" : "SOME");
+    return quiet;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Repetitions of all benchmarks run in random order, so a formula and
-    // its loop meet the same load from other work on the machine; flags
-    // given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    benchmark::Initialize(&argc, argv);
+    gFilter = benchmark::GetBenchmarkFilter();
     const bool same = CheckSameSeries();
-    TBestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintIndicators(reporter);
-    PrintGrowth();
+    TIndicatorRuns indicators;
+    TGrowthRuns growth;
+    TGS shortInputs, longInputs;
+    bool ok = PrepareIndicators(indicators);
+    ok = PrepareGrowth(shortInputs, longInputs, growth) && ok;
+    std::vector<TPair*> order;
+    for (const auto& r : indicators)
+        order.insert(order.end(), kIndicatorSamplesPerPass, &r->Pair);
+    for (const auto& r : growth)
+        order.insert(order.end(), kGrowthSamplesPerPass, &r->Pair);
+    SampleInTurns(order, kPasses);
+    ok = PrintIndicators(indicators) && ok;
+    ok = PrintGrowth(growth) && ok;
     std::printf("series equal to the hand-written loops: %s\n", same ? "yes" : "NO");
     benchmark::Shutdown();
-    return same ? 0 : 1;
+    return same && ok ? 0 : 1;
 }
