@@ -36,14 +36,14 @@ bool TGS::Compile(const QString& text)
 static QString NormalizeLine(QString line)
 {
     static const struct {
-        const char16_t* From;
-        const char16_t* To;
+        QString From, To;
     } kWords[] = {
-        {u")and ", u")&"}, {u")and( ", u")&("}, {u" and ", u"&"},
-        {u")or ", u")|"},  {u")or(", u")|("},   {u" or ", u"|"},
+        {QStringLiteral(")and "), QStringLiteral(")&")}, {QStringLiteral(")and( "), QStringLiteral(")&(")},
+        {QStringLiteral(" and "), QStringLiteral("&")},  {QStringLiteral(")or "), QStringLiteral(")|")},
+        {QStringLiteral(")or("), QStringLiteral(")|(")},  {QStringLiteral(" or "), QStringLiteral("|")},
     };
     for (const auto& w : kWords)
-        line.replace(QString::fromUtf16(w.From), QString::fromUtf16(w.To), Qt::CaseInsensitive);
+        line.replace(w.From, w.To, Qt::CaseInsensitive);
     QString out;
     out.reserve(line.size());
     bool quoted = false;

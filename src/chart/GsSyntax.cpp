@@ -3,12 +3,15 @@
 static qsizetype FindOutsideQuotes(const QString& s, QStringView what, bool skipAfterCompare)
 {
     bool quoted = false;
+    const QChar first = what.front();
+    const QStringView rest = what.mid(1);
     for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'\'') {
+        const QChar c = s[i];
+        if (c == u'\'') {
             quoted = !quoted;
             continue;
         }
-        if (quoted || !QStringView(s).mid(i).startsWith(what))
+        if (quoted || c != first || !QStringView(s).sliced(i + 1).startsWith(rest))
             continue;
         if (skipAfterCompare && i > 0 && (s[i - 1] == u'<' || s[i - 1] == u'>'))
             continue;
