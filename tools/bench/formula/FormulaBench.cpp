@@ -314,6 +314,7 @@ struct TFigure {
     bool Cold = false;
     int Runs = 1;
     double Best = INFINITY; // us per run
+    double Last = 0;        // us per run of the latest sample
     long long Allocations = 0, TimedRuns = 0;
 
     double TimeOne()
@@ -348,20 +349,32 @@ struct TFigure {
         }
         Allocations += vel_bench::MallocCount() - before;
         TimedRuns += Runs;
-        Best = std::min(Best, us / Runs);
+        Last = us / Runs;
+        Best = std::min(Best, Last);
     }
 };
 
 // A comparison: two figures sampled in pairs, the first of a pair taken in
-// turn from either side.
+// turn from either side. Ratios holds B / A of every pair: both sides of a
+// pair ran within a millisecond, under the same load of the machine.
 struct TPair {
     TFigure A, B;
     bool AFirst = true;
+    std::vector<double> Ratios;
     void Sample()
     {
         (AFirst ? A : B).Sample();
         (AFirst ? B : A).Sample();
         AFirst = !AFirst;
+        Ratios.push_back(B.Last / A.Last);
+    }
+    double MedianRatio() const
+    {
+        if (Ratios.empty())
+            return NAN;
+        std::vector<double> v = Ratios;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
     }
 };
 
@@ -550,7 +563,7 @@ bool PrintGrowth(const TGrowthRuns& runs)
     bool quiet = true;
     std::printf("\n%-28s %12s %13s %8s %8s\n", "built-in", "2000 bars us", "20000 bars us", "growth", "windows");
     for (const auto& r : runs) {
-        const double a = r->Pair.A.Best, b = r->Pair.B.Best, g = b / a;
+        const double a = r->Pair.A.Best, b = r->Pair.B.Best, g = r->Pair.MedianRatio();
         const double w = r->Windows(kGrowthBars[1]) / std::max(1.0, r->Windows(kGrowthBars[0]));
         const std::string& call = r->Case->Call;
         if (g > worst) {
@@ -575,9 +588,10 @@ bool PrintGrowth(const TGrowthRuns& runs)
                                  + (allocs ? "  " + std::to_string(allocs) + " allocations" : std::string());
         std::printf("%-28s %12.1f %13.1f %7.1fx %7.1fx%s\n", call.c_str(), a, b, g, w, note.c_str());
     }
-    std::printf("(best of %d samples of at least %.0f us of runs, each run after other data went through the\n"
-                " caches; the statistics compute windows of N - 1 bars from bar N - 1 on, so at N = 500 they\n"
-                " compute 1,501 windows of 2,000 bars and 19,501 of 20,000)\n",
+    std::printf("(times: best of %d samples of at least %.0f us of runs, each run after other data went\n"
+                " through the caches; growth: the median over those samples, taken in pairs, of the time at\n"
+                " 20,000 bars over the time at 2,000; the statistics compute windows of N - 1 bars from bar\n"
+                " N - 1 on, so at N = 500 they compute 1,501 windows of 2,000 bars and 19,501 of 20,000)\n",
                 kPasses * kGrowthSamplesPerPass, kGrowthSampleUs);
     std::printf("largest growth from 2,000 to 20,000 bars: %.1fx (%s, with %.1fx the windows)\n", worst,
                 worstCall.c_str(), worstWindows);
