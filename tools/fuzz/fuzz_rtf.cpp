@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTextDocument doc; // made once: a document is costly to set up
-    doc.clear();
+    static QTextDocument doc; // made once: a document is costly to set up; Load empties it
     TRtfReader::Load(FuzzBytes(data, size), doc);
     return 0;
 }
