@@ -3,6 +3,7 @@
 #include "UTextCodec.h"
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -57,7 +58,7 @@ enum class TWord : uint8_t {
 
 TWord WordOf(std::string_view word)
 {
-    // Sorted by name. Skipped: destinations whose text is not part of the
+    // Skipped: destinations whose text is not part of the
     // shown document.
     static constexpr std::pair<std::string_view, TWord> kWords[] = {
         { "b", TWord::Bold },
@@ -118,11 +119,13 @@ TWord WordOf(std::string_view word)
         { "ulnone", TWord::UnderlineNone },
         { "xmlnstbl", TWord::Skipped },
     };
-    static_assert(std::is_sorted(std::begin(kWords), std::end(kWords),
-        [](const auto& a, const auto& b) { return a.first < b.first; }));
-    const auto* it = std::lower_bound(std::begin(kWords), std::end(kWords), word,
-        [](const auto& entry, std::string_view w) { return entry.first < w; });
-    return it != std::end(kWords) && it->first == word ? it->second : TWord::Other;
+    static const QHash<QByteArray, TWord> byName = [] {
+        QHash<QByteArray, TWord> h;
+        for (const auto& [name, w] : kWords)
+            h.insert(QByteArray(name.data(), qsizetype(name.size())), w);
+        return h;
+    }();
+    return byName.value(QByteArray::fromRawData(word.data(), qsizetype(word.size())), TWord::Other);
 }
 
 int HexValue(char c)
@@ -149,6 +152,7 @@ class TRtfParser final
 public:
     explicit TRtfParser(const QByteArray& data)
         : FData(data)
+        , FBytes(data.constData())
     {
     }
 
@@ -157,7 +161,7 @@ public:
 
 private:
     bool AtEnd() const { return FPos >= FData.size(); }
-    char Peek() const { return FData.at(FPos); }
+    char Peek() const { return FBytes[FPos]; }
 
     bool OpenGroup();
     bool CloseGroup();
@@ -173,6 +177,7 @@ private:
     void EndParagraph();
 
     const QByteArray& FData;
+    const char* FBytes; // FData's bytes, read one at a time
     qsizetype FPos = 0;
     std::vector<TRtfState> FStack;
     TRtfState FState;
