@@ -31,9 +31,32 @@ struct TQuoteGuard {
 
 bool IsLetter(QChar ch) { return ch >= u'A' && ch <= u'Z'; }
 
+// The operators outside quotes; afterOpen: the text stands after "(" or
+// ",", so that a leading "-" is a sign.
+int CountOperators(QStringView text, bool afterOpen)
+{
+    int n = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || !IsOperatorChar(ch))
+            continue;
+        if ((ch == u'<' || ch == u'>') && i + 1 < text.size() && text[i + 1] == u'=')
+            ++i;
+        else if (ch == u'-' && (i > 0 ? text[i - 1] == u'(' || text[i - 1] == u',' : afterOpen))
+            continue;
+        ++n;
+    }
+    return n;
+}
+
 // Operators of an argument text as it stands after "(" or ",": a leading
 // "-" is the sign of a number, so ABS(-2.5) stays one plain call.
-bool HasOperator(const QString& arg) { return TGS::OperatorCount(u'(' + arg) > 0; }
+bool HasOperator(QStringView arg) { return CountOperators(arg, true) > 0; }
 
 // The statement's name, by the run loop's separator rule; empty if unnamed.
 QString StatementName(const QString& statement)
@@ -56,26 +79,7 @@ int DefinitionCount(const QString& name, const QStringList& program)
 
 } // namespace
 
-int TGS::OperatorCount(const QString& text)
-{
-    int n = 0;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch == u'\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || !IsOperatorChar(ch))
-            continue;
-        if ((ch == u'<' || ch == u'>') && i + 1 < text.size() && text[i + 1] == u'=')
-            ++i;
-        else if (ch == u'-' && i > 0 && (text[i - 1] == u'(' || text[i - 1] == u','))
-            continue;
-        ++n;
-    }
-    return n;
-}
+int TGS::OperatorCount(const QString& text) { return CountOperators(text, false); }
 
 QString FindDefinedExpression(const QString& expression, const QStringList& program)
 {
@@ -88,7 +92,7 @@ QString FindDefinedExpression(const QString& expression, const QStringList& prog
             continue;
         // Equal once the attribute text (from its comma on) is cut off.
         if (e.size() != expression.size()
-            && !(e[expression.size()] == u',' && FindAttributeComma(e.toString()) == expression.size()))
+            && !(e[expression.size()] == u',' && FindAttributeComma(e) == expression.size()))
             continue;
         // A name defined again holds another value by then: reusing it
         // would make X:(A+B*C)/(B*C) divide a value by itself.
@@ -217,10 +221,27 @@ namespace {
 
 // expression := [ operand ] { operator operand } ; operator := "*" | "/" | "+" | "-" | "^"
 //   | "<" | "<=" | ">=" | ">" | "=" | "|" | "&" ; a "-" after an operator, "(" or "," is a sign
+const QString& OperatorToken(QChar ch, bool withEq)
+{
+    // ORDER OPS
+    static const QString kOps[] = {
+        QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("^"),
+        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("="), QStringLiteral("|"), QStringLiteral("&"),
+        QStringLiteral("<="), QStringLiteral(">="),
+    };
+    static const char16_t kChars[] = u"*/+-^<>=|&";
+    if (withEq)
+        return kOps[ch == u'<' ? 10 : 11];
+    const char16_t* at = std::char_traits<char16_t>::find(kChars, 10, ch.unicode());
+    return kOps[at - kChars];
+}
+
 std::vector<QString> Tokenize(const QString& expr)
 {
     std::vector<QString> tokens;
-    QString cur;
+    // An operand is the text since the last operator: its characters and
+    // signs are never cut apart.
+    qsizetype start = 0;
     bool quoted = false;
     bool afterOp = false;
     for (qsizetype i = 0; i < expr.size(); ++i) {
@@ -228,27 +249,22 @@ std::vector<QString> Tokenize(const QString& expr)
         if (ch == u'\'')
             quoted = !quoted;
         if (quoted || ch == u'\'' || !IsOperatorChar(ch)) {
-            cur += ch;
             afterOp = false;
             continue;
         }
-        const bool sign = ch == u'-' && ((afterOp && cur.isEmpty()) || (i > 0 && (expr[i - 1] == u'(' || expr[i - 1] == u',')));
-        if (sign) {
-            cur += ch;
+        const bool sign = ch == u'-' && ((afterOp && i == start) || (i > 0 && (expr[i - 1] == u'(' || expr[i - 1] == u',')));
+        if (sign)
             continue;
-        }
-        tokens.push_back(cur);
-        cur.clear();
-        if ((ch == u'<' || ch == u'>') && i + 1 < expr.size() && expr[i + 1] == u'=') {
-            tokens.push_back(QString(ch) + u'=');
+        tokens.push_back(expr.mid(start, i - start));
+        const bool withEq = (ch == u'<' || ch == u'>') && i + 1 < expr.size() && expr[i + 1] == u'=';
+        tokens.push_back(OperatorToken(ch, withEq));
+        if (withEq)
             ++i;
-        } else {
-            tokens.push_back(QString(ch));
-        }
+        start = i + 1;
         afterOp = true;
     }
-    if (!cur.isEmpty())
-        tokens.push_back(cur);
+    if (start < expr.size())
+        tokens.push_back(expr.mid(start));
     return tokens;
 }
 
@@ -297,18 +313,23 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     // in the statement itself.
     bool ok = true;
     auto pass = [&](auto matches) {
-        std::vector<QString> out{tok[0]};
-        for (size_t j = 1; j + 1 < tok.size(); j += 2) {
-            if (ok && out.size() + (tok.size() - j) > 3 && matches(tok[j])) {
+        // In place: tok[0 .. w) is the output so far, never ahead of j.
+        size_t w = 1;
+        const size_t n = tok.size();
+        for (size_t j = 1; j + 1 < n; j += 2) {
+            if (ok && w + (n - j) > 3 && matches(tok[j])) {
                 const QString t = NewTemporary(false, line, program);
-                ok = append(t + QStringLiteral(":=") + out.back() + tok[j] + tok[j + 1]);
-                out.back() = t;
+                ok = append(t + QStringLiteral(":=") + tok[w - 1] + tok[j] + tok[j + 1]);
+                tok[w - 1] = t;
             } else {
-                out.push_back(tok[j]);
-                out.push_back(tok[j + 1]);
+                if (w != j) {
+                    tok[w] = std::move(tok[j]);
+                    tok[w + 1] = std::move(tok[j + 1]);
+                }
+                w += 2;
             }
         }
-        tok.swap(out);
+        tok.resize(w);
     };
     // ORDER OPS: "*" "/" together, then "+" "-" together, each left to
     // right; then one operator at a time in this order.

@@ -2,11 +2,29 @@
 // OR, spaces and letter case, statements separated by ";".
 #include "gongsi.h"
 
+#include "GsSyntax.h"
 #include "USysDebugLog.h"
 
-#include <QRegularExpression>
 
 static constexpr int kMaxFieldsPerLine = 100;
+
+// Lines end at "\r\n", "\n" or "\r"; empty lines count.
+static QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch != u'\n' && ch != u'\r')
+            continue;
+        lines.append(text.mid(from, i - from));
+        if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        from = i + 1;
+    }
+    lines.append(text.mid(from));
+    return lines;
+}
 
 bool TGS::Compile(const QString& text)
 {
@@ -17,9 +35,7 @@ bool TGS::Compile(const QString& text)
         ShowError(LastError);
         return false;
     }
-    // Made once: building the expression costs more than splitting a program.
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = text.split(lineBreak);
+    const QStringList lines = SplitLines(text);
     QStringList program;
     const bool ok = Preprocess(lines, program);
     if (ok && !program.isEmpty()) {
@@ -72,48 +88,18 @@ bool TGS::Preprocess(const QStringList& source, QStringList& program)
         const QString trimmed = source[l].trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u'*') || trimmed.startsWith(u'#'))
             continue;
-        const QString line = NormalizeLine(trimmed);
-        for (int f = 1; f <= kMaxFieldsPerLine; ++f) {
-            const QString field = SplitField(line, QStringLiteral(";"), f);
-            if (field.isEmpty())
-                break;
-            if (!CompileStatement(field, program, l))
-                return false;
-        }
+        bool ok = true;
+        ForEachField(NormalizeLine(trimmed), u";", kMaxFieldsPerLine,
+                     [&](const QString& field) { return ok = CompileStatement(field, program, l); });
+        if (!ok)
+            return false;
     }
     return true;
 }
 
 QString TGS::SplitField(const QString& text, const QString& separator, int index)
 {
-    if (index < 1 || separator.isEmpty())
-        return {};
-    static const QString kMark = QStringLiteral("@@_f");
-    QString work = text;
-    QString quoted;
-    const qsizetype q1 = text.indexOf(u'\'');
-    if (q1 >= 0) {
-        const qsizetype q2 = text.indexOf(u'\'', q1 + 1);
-        quoted = q2 < 0 ? text.mid(q1) : text.mid(q1, q2 - q1 + 1);
-        work.replace(quoted, kMark, Qt::CaseInsensitive);
-    }
-    qsizetype from = 0;
-    QString field;
-    int cuts = 0;
-    while (cuts < index) {
-        const qsizetype at = work.indexOf(separator, from);
-        if (at < 0)
-            break;
-        ++cuts;
-        if (cuts == index)
-            field = work.mid(from, at - from);
-        from = at + separator.size();
-    }
-    if (cuts < index)
-        field = cuts == index - 1 ? work.mid(from) : QString();
-    if (!quoted.isEmpty())
-        field.replace(kMark, quoted);
-    return field;
+    return TFieldText(text).At(separator, index);
 }
 
 uint32_t TGS::ColorOf(const QString& word) const

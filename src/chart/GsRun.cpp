@@ -25,7 +25,15 @@ const QString& DefaultColour(int i)
 
 // ORDER OPS: the order in which the run loop looks for the operator of a flat
 // statement. "^" comes before "-" so that a signed right operand stays whole.
-const char16_t* const kSplitOrder[] = {u">=", u"<=", u"+", u"*", u"/", u"<", u">", u"=", u"|", u"&", u"^", u"-"};
+const std::array<QString, 12>& SplitOrder()
+{
+    static const std::array<QString, 12> kSplitOrder = {
+        QStringLiteral(">="), QStringLiteral("<="), QStringLiteral("+"), QStringLiteral("*"),
+        QStringLiteral("/"),  QStringLiteral("<"),  QStringLiteral(">"), QStringLiteral("="),
+        QStringLiteral("|"),  QStringLiteral("&"),  QStringLiteral("^"), QStringLiteral("-"),
+    };
+    return kSplitOrder;
+}
 
 } // namespace
 
@@ -43,13 +51,14 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
     const qsizetype sep = FindNameSeparator(s, len);
     st.Name = sep >= 0 ? s.left(sep) : QString();
     st.Drawn = sep >= 0 && len == 1 && s[sep] == u':';
-    QString expr = (sep >= 0 ? s.mid(sep + len) : s).left(kMaxTextPart);
+    QStringView expr = QStringView(s).sliced(sep >= 0 ? sep + len : 0).left(kMaxTextPart);
     const qsizetype comma = FindAttributeComma(expr);
     if (comma >= 0) {
-        st.Attrs = expr.mid(comma + 1).left(kMaxTextPart);
+        st.Attrs = expr.sliced(comma + 1).left(kMaxTextPart).toString();
         expr.truncate(comma);
     }
-    st.Expr = expr;
+    // The whole statement is the expression: no copy.
+    st.Expr = expr.size() == s.size() ? s : expr.toString();
     st.NeedsColor = !st.Attrs.contains(u"color");
     if (st.Name == u"techtitle" || st.Name == u"drawk" || st.Name == u"techname") {
         st.Kind = st.Name == u"techtitle" ? K::TechTitle : st.Name == u"drawk" ? K::DrawK : K::TechName;
@@ -58,14 +67,13 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
     const qsizetype open = expr.indexOf(u'('), close = expr.indexOf(u')');
     if (open >= 0 && close >= 0 && open < close) {
         st.Kind = K::Call;
-        st.FuncName = expr.left(open);
-        const QString argText = expr.mid(open + 1, close - open - 1);
+        st.FuncName = expr.left(open).toString();
         // More than 20 arguments: the rest is ignored.
-        for (int k = 0; k < MaxCallArgs; ++k) {
-            st.Args[size_t(k)] = SplitField(argText, QStringLiteral(","), k + 1);
-            if (st.Args[size_t(k)].isEmpty())
-                break;
-        }
+        size_t k = 0;
+        ForEachField(expr.sliced(open + 1, close - open - 1), u",", MaxCallArgs, [&](QString arg) {
+            st.Args[k++] = std::move(arg);
+            return true;
+        });
         st.Handler = FuncList.FindFunction(st.FuncName);
         st.Filter = st.FuncName == u"ema" || st.FuncName == u"expma" || st.FuncName == u"sma" || st.FuncName == u"dma";
         st.Elementwise = IsElementwiseFunction(st.FuncName);
@@ -75,19 +83,19 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
         st.Kind = K::Other;
         return;
     }
-    for (const char16_t* op : kSplitOrder) {
-        const QString o = QString::fromUtf16(op);
-        if (expr.contains(o)) {
+    for (const QString& op : SplitOrder()) {
+        if (expr.contains(op)) {
             st.Kind = K::Operation;
-            st.Op = o;
-            st.Left = SplitField(expr, o, 1);
-            st.Right = SplitField(expr, o, 2);
+            st.Op = op;
+            const TFieldText t(expr);
+            st.Left = t.At(op, 1);
+            st.Right = t.At(op, 2);
             return;
         }
     }
     st.Kind = K::Operand;
     if (!st.Name.isEmpty())
-        st.ConstLine = st.Name + u'=' + expr;
+        st.ConstLine = st.Name + u'=' + st.Expr;
 }
 
 void TGS::BuildSteps()

@@ -1,6 +1,9 @@
 #pragma once
 // Small scanners shared by the compiler stages and the run loop.
 #include <QString>
+#include <QStringView>
+
+#include <utility>
 
 // ORDER OPS: the operator characters here, the reduction order in
 // GsFlatten.cpp, the run loop's split order and BinaryOp in GsRun.cpp must
@@ -18,8 +21,44 @@ inline bool IsOperatorChar(QChar ch)
 // Position of the statement's name separator outside quotes: the first ":=",
 // else the first ":", else the first "=" not directly after "<" or ">".
 // Sets len to the separator's length; -1 when there is none.
-qsizetype FindNameSeparator(const QString& s, int& len);
+qsizetype FindNameSeparator(QStringView s, int& len);
 
 // Position of the comma that starts the attribute text: the leftmost comma
 // after the last ")" (the leftmost comma when there is no ")"); -1 if none.
-qsizetype FindAttributeComma(const QString& expression);
+qsizetype FindAttributeComma(QStringView expression);
+
+// The field splitter's view of a text: its first quoted part (from a quote
+// to the next, or to the end) hidden behind a mark, so that separators in
+// it cut nothing. Work may point into the object: it is not copied.
+struct TFieldText {
+    explicit TFieldText(QStringView text);
+    TFieldText(const TFieldText&) = delete;
+    TFieldText& operator=(const TFieldText&) = delete;
+    // A piece of Work with the quoted part put back.
+    QString Shown(QStringView piece) const;
+    // The field at index 1, 2, ...: the piece before the first separator,
+    // between the first and the second, ...; empty past the last.
+    QString At(QStringView separator, int index) const;
+
+    QStringView Work;
+    QString Quoted;
+
+private:
+    QString FHidden;
+};
+
+// Calls take(field) for the fields TGS::SplitField gives at the indexes 1,
+// 2, ... up to the first empty one, at most maxCount of them, in one pass
+// over the text; take returns false to stop.
+template <class F> void ForEachField(QStringView text, QStringView separator, int maxCount, F take)
+{
+    const TFieldText t(text);
+    qsizetype from = 0;
+    for (int n = 0; n < maxCount && from <= t.Work.size(); ++n) {
+        const qsizetype at = t.Work.indexOf(separator, from);
+        QString field = t.Shown(at < 0 ? t.Work.sliced(from) : t.Work.sliced(from, at - from));
+        if (field.isEmpty() || !take(std::move(field)))
+            return;
+        from = at < 0 ? t.Work.size() + 1 : at + separator.size();
+    }
+}

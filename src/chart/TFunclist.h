@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 // Arguments of one call: lower-case texts, unused slots empty.
 inline constexpr int MaxCallArgs = 20;
@@ -27,4 +28,11 @@ public:
 
     QStringList Names;
     std::array<TFuncHandler, 400> Handlers;
+
+private:
+    // Indexes into Names ordered by name, for the ASCII lookups every
+    // compile and run makes; false: some name is not ASCII, so lookups
+    // take the case folding of the whole list.
+    std::vector<int> FByName;
+    bool FAsciiNames = true;
 };

@@ -56,6 +56,8 @@ public:
     // series need not be cleared first.
     Tbian* ResultSeries(const QString& name, int count, bool wholeWrite = false);
     bool GetConstValue(const QString& text, double& value);
+    // Drops the program with all it left: results, lines, error texts and
+    // the scratch memory of its runs.
     void ResetProgram();
     void ClearData();
 
