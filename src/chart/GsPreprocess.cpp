@@ -5,6 +5,8 @@
 #include "GsSyntax.h"
 #include "USysDebugLog.h"
 
+#include <algorithm>
+
 
 static constexpr int kMaxFieldsPerLine = 100;
 
@@ -13,14 +15,16 @@ static QStringList SplitLines(const QString& text)
 {
     QStringList lines;
     qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch != u'\n' && ch != u'\r')
-            continue;
-        lines.append(text.mid(from, i - from));
-        if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        from = i + 1;
+    // The next line feed and carriage return at or after from.
+    qsizetype lf = text.indexOf(u'\n'), cr = text.indexOf(u'\r');
+    while (lf >= 0 || cr >= 0) {
+        const qsizetype at = lf < 0 ? cr : cr < 0 ? lf : std::min(lf, cr);
+        lines.append(text.mid(from, at - from));
+        from = at + (at == cr && lf == at + 1 ? 2 : 1);
+        if (lf >= 0 && lf < from)
+            lf = text.indexOf(u'\n', from);
+        if (cr >= 0 && cr < from)
+            cr = text.indexOf(u'\r', from);
     }
     lines.append(text.mid(from));
     return lines;
@@ -60,22 +64,22 @@ static QString NormalizeLine(QString line)
     };
     for (const auto& w : kWords)
         line.replace(w.From, w.To, Qt::CaseInsensitive);
-    QString out;
-    out.reserve(line.size());
+    // In place: the text kept is never ahead of the text read.
+    QChar* p = line.data();
+    qsizetype kept = 0;
     bool quoted = false;
-    for (QChar ch : line) {
-        if (ch == u'\'') {
+    for (qsizetype i = 0, n = line.size(); i < n; ++i) {
+        const char16_t ch = p[i].unicode();
+        if (ch == u'\'')
             quoted = !quoted;
-            out += ch;
-        } else if (quoted) {
-            out += ch;
-        } else if (ch != u' ') {
-            out += (ch >= u'a' && ch <= u'z') ? QChar(ch.unicode() - 32) : ch;
-        }
+        else if (!quoted && ch == u' ')
+            continue;
+        p[kept++] = !quoted && ch >= u'a' && ch <= u'z' ? QChar(ch - 32) : QChar(ch);
     }
-    if (out.endsWith(u';'))
-        out.chop(1);
-    return out;
+    line.truncate(kept);
+    if (line.endsWith(u';'))
+        line.chop(1);
+    return line;
 }
 
 // source := { line } ; line := comment | statement { ";" statement } [ ";" ]

@@ -40,11 +40,11 @@ const std::array<QString, 12>& SplitOrder()
 // step := setting | [ NAME sep ] ( call | operand op operand | operand ) [ "," attributes ]
 // sep := ":=" | ":" | "=" ; call := NAME "(" [ arg { "," arg } ] ")" ;
 // setting := ( "techname" | "techtitle" | "drawk" ) sep text
+// st is a new step.
 void TGS::ParseStep(TRunStep& st, const QString& statement) const
 {
     using K = TRunStep::TKind;
     const QString s = statement.trimmed().toLower();
-    st = TRunStep{};
     if (s.isEmpty() || s.startsWith(u'#') || s.startsWith(u'*') || s.startsWith(u'{'))
         return;
     int len = 0;
@@ -100,7 +100,8 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
 
 void TGS::BuildSteps()
 {
-    Steps.assign(size_t(Program.size()), TRunStep{});
+    Steps.clear();
+    Steps.resize(size_t(Program.size()));
     for (qsizetype i = 0; i < Program.size(); ++i)
         ParseStep(Steps[size_t(i)], Program[i]);
     bool filterAhead = false;

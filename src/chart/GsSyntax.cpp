@@ -1,36 +1,49 @@
 #include "GsSyntax.h"
 
-static qsizetype FindOutsideQuotes(QStringView s, QStringView what, bool skipAfterCompare)
+// One pass for the three separators: the first ":=" ends the search.
+static qsizetype FindNameSeparatorQuoted(QStringView s, int& len)
 {
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype colon = -1, equals = -1;
     bool quoted = false;
-    const QChar first = what.front();
-    const QStringView rest = what.mid(1);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
         if (c == u'\'') {
             quoted = !quoted;
+        } else if (quoted) {
             continue;
+        } else if (c == u':') {
+            if (i + 1 < n && p[i + 1] == u'=') {
+                len = 2;
+                return i;
+            }
+            if (colon < 0)
+                colon = i;
+        } else if (c == u'=' && equals < 0 && !(i > 0 && (p[i - 1] == u'<' || p[i - 1] == u'>'))) {
+            equals = i;
         }
-        if (quoted || c != first || !s.sliced(i + 1).startsWith(rest))
-            continue;
-        if (skipAfterCompare && i > 0 && (s[i - 1] == u'<' || s[i - 1] == u'>'))
-            continue;
-        return i;
     }
-    return -1;
+    len = 1;
+    return colon >= 0 ? colon : equals;
 }
 
 qsizetype FindNameSeparator(QStringView s, int& len)
 {
-    qsizetype at = FindOutsideQuotes(s, u":=", false);
-    len = 2;
+    if (s.contains(u'\''))
+        return FindNameSeparatorQuoted(s, len);
+    // Without quotes the library's searches do it.
+    qsizetype at = s.indexOf(u":=");
+    len = at >= 0 ? 2 : 1;
     if (at >= 0)
         return at;
-    len = 1;
-    at = FindOutsideQuotes(s, u":", false);
+    at = s.indexOf(u':');
     if (at >= 0)
         return at;
-    return FindOutsideQuotes(s, u"=", true);
+    at = s.indexOf(u'=');
+    while (at > 0 && (s[at - 1] == u'<' || s[at - 1] == u'>'))
+        at = s.indexOf(u'=', at + 1);
+    return at;
 }
 
 qsizetype FindAttributeComma(QStringView expression)
