@@ -59,14 +59,14 @@ int CountOperators(QStringView text, bool afterOpen)
 bool HasOperator(QStringView arg) { return CountOperators(arg, true) > 0; }
 
 // The statement's name, by the run loop's separator rule; empty if unnamed.
-QString StatementName(const QString& statement)
+QStringView StatementName(QStringView statement)
 {
     int len = 0;
     const qsizetype at = FindNameSeparator(statement, len);
-    return at < 0 ? QString() : statement.left(at);
+    return at < 0 ? QStringView() : statement.left(at);
 }
 
-int DefinitionCount(const QString& name, const QStringList& program)
+int DefinitionCount(QStringView name, const QStringList& program)
 {
     int n = 0;
     // A statement of that name starts with it: the cheap test first, as
@@ -96,21 +96,39 @@ QString FindDefinedExpression(const QString& expression, const QStringList& prog
             continue;
         // A name defined again holds another value by then: reusing it
         // would make X:(A+B*C)/(B*C) divide a value by itself.
-        const QString name = st.left(at);
+        const QStringView name = QStringView(st).left(at);
         // Nor can a "name" with parentheses stand in for the call: put in
         // its place, it is cut out again, and the compile never ends.
         if (name.contains(u'(') || name.contains(u')'))
             continue;
         if (DefinitionCount(name, program) == 1)
-            return name;
+            return name.toString();
     }
     return {};
 }
 
+static void AppendNumber(QString& s, qsizetype v)
+{
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0)
+        s += QChar(digits[--n]);
+}
+
 QString TGS::NewTemporary(bool lineForm, int line, const QStringList& program) const
 {
-    return (lineForm ? QStringLiteral("L_") : QStringLiteral("@_")) + QString::number(line) + u'_'
-           + QString::number(program.size());
+    // One allocation: a program makes one per operation.
+    QString t;
+    t.reserve(24);
+    t += lineForm ? u"L_" : u"@_";
+    AppendNumber(t, line);
+    t += u'_';
+    AppendNumber(t, program.size());
+    return t;
 }
 
 // statement := [ NAME ( ":=" | ":" | "=" ) ] expression [ "," attributes ]
@@ -132,10 +150,7 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
     QString expr = sep >= 0 ? s.mid(sep + len) : s;
     const bool unnamed = prefix.isEmpty();
 
-    int depth = 0;
-    for (QChar ch : expr)
-        depth += ch == u'(' ? 1 : ch == u')' ? -1 : 0;
-    if (depth != 0) {
+    if (expr.count(u'(') != expr.count(u')')) {
         LastError = LineNumberPrefix(line) + QStringLiteral("括号不配匹");
         return false;
     }
@@ -236,7 +251,7 @@ const QString& OperatorToken(QChar ch, bool withEq)
     return kOps[at - kChars];
 }
 
-std::vector<QString> Tokenize(const QString& expr)
+std::vector<QString> Tokenize(QStringView expr)
 {
     std::vector<QString> tokens;
     // An operand is the text since the last operator: its characters and
@@ -255,7 +270,7 @@ std::vector<QString> Tokenize(const QString& expr)
         const bool sign = ch == u'-' && ((afterOp && i == start) || (i > 0 && (expr[i - 1] == u'(' || expr[i - 1] == u',')));
         if (sign)
             continue;
-        tokens.push_back(expr.mid(start, i - start));
+        tokens.push_back(expr.sliced(start, i - start).toString());
         const bool withEq = (ch == u'<' || ch == u'>') && i + 1 < expr.size() && expr[i + 1] == u'=';
         tokens.push_back(OperatorToken(ch, withEq));
         if (withEq)
@@ -264,15 +279,21 @@ std::vector<QString> Tokenize(const QString& expr)
         afterOp = true;
     }
     if (start < expr.size())
-        tokens.push_back(expr.mid(start));
+        tokens.push_back(expr.sliced(start).toString());
     return tokens;
 }
 
-QString Joined(const std::vector<QString>& tokens)
+QString Joined(QStringView prefix, const std::vector<QString>& tokens, const QString& attributes)
 {
+    qsizetype n = prefix.size() + attributes.size();
+    for (const QString& t : tokens)
+        n += t.size();
     QString s;
+    s.reserve(n);
+    s += prefix;
     for (const QString& t : tokens)
         s += t;
+    s += attributes;
     return s;
 }
 
@@ -293,9 +314,9 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     };
     int len = 0;
     const qsizetype sep = FindNameSeparator(statement, len);
-    const QString prefix = sep >= 0 ? statement.left(sep + len) : QString();
-    const QString expr = sep >= 0 ? statement.mid(sep + len) : statement;
-    if (OperatorCount(expr) <= 1)
+    const QStringView prefix = sep >= 0 ? QStringView(statement).left(sep + len) : QStringView();
+    const QStringView expr = QStringView(statement).sliced(sep >= 0 ? sep + len : 0);
+    if (CountOperators(expr, false) <= 1)
         return append(statement + attributes);
 
     std::vector<QString> tok = Tokenize(expr);
@@ -306,7 +327,7 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     if (tok.size() % 2 == 0)
         return mismatch();
     if (tok.size() < 4)
-        return append(prefix + Joined(tok) + attributes);
+        return append(Joined(prefix, tok, attributes));
 
     // One pass per rule: reduce at every matching operator from the left,
     // and stop as soon as three tokens remain, so the last operation stays
@@ -342,5 +363,5 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
         return false;
     if (tok.size() % 2 == 0)
         return mismatch();
-    return append(prefix + Joined(tok) + attributes);
+    return append(Joined(prefix, tok, attributes));
 }

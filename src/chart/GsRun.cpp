@@ -120,8 +120,16 @@ const QString& TGS::StepLine(TRunStep& st, const QString& head, int& colour)
         colour = (colour + 1) % 6;
     }
     if (!st.LineBuilt || st.LineColor != c) {
-        st.Line = QStringLiteral("syline=") + head + QStringLiteral("::")
-                  + (c >= 0 ? DefaultColour(c) + u',' : QString()) + st.Attrs;
+        st.Line.clear();
+        st.Line.reserve(7 + head.size() + 2 + 13 + st.Attrs.size());
+        st.Line += u"syline=";
+        st.Line += head;
+        st.Line += u"::";
+        if (c >= 0) {
+            st.Line += DefaultColour(c);
+            st.Line += u',';
+        }
+        st.Line += st.Attrs;
         st.LineColor = c;
         st.LineBuilt = true;
     }
