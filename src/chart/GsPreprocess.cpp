@@ -64,6 +64,14 @@ static QString NormalizeLine(QString line)
     };
     for (const auto& w : kWords)
         line.replace(w.From, w.To, Qt::CaseInsensitive);
+    if (!line.contains(u'\'') && QtPrivate::isAscii(line)) {
+        // The library's scans do it: upper-casing ASCII changes a-z only.
+        line.remove(u' ');
+        line = std::move(line).toUpper();
+        if (line.endsWith(u';'))
+            line.chop(1);
+        return line;
+    }
     // In place: the text kept is never ahead of the text read.
     QChar* p = line.data();
     qsizetype kept = 0;

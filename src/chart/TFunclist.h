@@ -30,9 +30,7 @@ public:
     std::array<TFuncHandler, 400> Handlers;
 
 private:
-    // Indexes into Names ordered by name, for the ASCII lookups every
-    // compile and run makes; false: some name is not ASCII, so lookups
-    // take the case folding of the whole list.
+    // Indexes into Names in case-insensitive order, for the lookups every
+    // compile and run makes.
     std::vector<int> FByName;
-    bool FAsciiNames = true;
 };
