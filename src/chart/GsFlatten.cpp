@@ -16,15 +16,16 @@ QString LineNumberPrefix(int line) { return QStringLiteral("第 ") + QString::nu
 struct TQuoteGuard {
     QString Quoted;
     QString Mark;
-    QString Hide(const QString& text)
+    // The text itself when it has no quote, else the text kept in store.
+    QStringView Hide(QStringView text, QString& store)
     {
         const qsizetype q1 = text.indexOf(u'\'');
         if (q1 < 0)
             return text;
         const qsizetype q2 = text.indexOf(u'\'', q1 + 1);
-        Quoted = q2 < 0 ? text.mid(q1) : text.mid(q1, q2 - q1 + 1);
-        QString t = text;
-        return t.replace(Quoted, Mark, Qt::CaseInsensitive);
+        Quoted = (q2 < 0 ? text.sliced(q1) : text.sliced(q1, q2 - q1 + 1)).toString();
+        store = text.toString();
+        return store.replace(Quoted, Mark, Qt::CaseInsensitive);
     }
     QString Show(QString text) const { return Quoted.isEmpty() ? text : text.replace(Mark, Quoted); }
 };
@@ -133,10 +134,11 @@ QString TGS::NewTemporary(bool lineForm, int line, const QStringList& program) c
 
 // statement := [ NAME ( ":=" | ":" | "=" ) ] expression [ "," attributes ]
 // expression := term { operator term } ; term := operand | NAME "(" args ")" | "(" expression ")"
-bool TGS::CompileStatement(const QString& statement, QStringList& program, int line)
+bool TGS::CompileStatement(QStringView statement, QStringList& program, int line)
 {
     TQuoteGuard guard{{}, QStringLiteral("@@@@_s")};
-    const QString s = guard.Hide(statement);
+    QString hidden;
+    const QStringView s = guard.Hide(statement, hidden);
 
     int len = 0;
     qsizetype sep = FindNameSeparator(s, len);
@@ -146,8 +148,8 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
         if (paren < sep)
             sep = -1;
     }
-    const QString prefix = sep >= 0 ? s.left(sep + len) : QString();
-    QString expr = sep >= 0 ? s.mid(sep + len) : s;
+    const QStringView prefix = sep >= 0 ? s.left(sep + len) : QStringView();
+    QString expr = s.sliced(sep >= 0 ? sep + len : 0).toString();
     const bool unnamed = prefix.isEmpty();
 
     if (expr.count(u'(') != expr.count(u')')) {
@@ -172,13 +174,14 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
         qsizetype start = open;
         while (start > 0 && IsLetter(expr[start - 1]))
             --start;
-        const QString name = expr.mid(start, open - start);
-        const QString inner = expr.mid(open + 1, close - open - 1);
+        // Views into expr, which changes only once they are used.
+        const QStringView name = QStringView(expr).sliced(start, open - start);
+        const QStringView inner = QStringView(expr).sliced(open + 1, close - open - 1);
         const bool atStart = start == 0;
         const bool atEnd = close == expr.size() - 1;
 
         if (!name.isEmpty() && !FuncList.FindFunction(name)) {
-            LastError = QStringLiteral("第") + QString::number(line + 1) + QStringLiteral("行 函数:") + name
+            LastError = QStringLiteral("第") + QString::number(line + 1) + QStringLiteral("行 函数:") + name.toString()
                         + QStringLiteral(" 尚不支持!");
             ShowError(LastError);
             return false;
@@ -189,31 +192,31 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
                 break; // a single call with plain arguments
             // (C) around the whole expression: the operand itself, not a
             // call of a function without name.
-            expr = inner;
+            expr = inner.toString();
             continue;
         }
 
-        QString whole = name.isEmpty() ? inner : name + u'(' + inner + u')';
+        QString whole = name.isEmpty() ? inner.toString() : Concat({name, u"(", inner, u")"});
         if (!name.isEmpty() && !innerPlain) {
             QStringList args;
-            for (int k = 1; k <= 101; ++k) {
-                const QString arg = SplitField(inner, QStringLiteral(","), k);
-                if (arg.isEmpty())
-                    break;
+            bool ok = true;
+            ForEachField(inner, u",", 101, [&](QStringView arg) {
                 if (!HasOperator(arg)) {
-                    args.append(arg);
-                    continue;
+                    args.append(arg.toString());
+                    return true;
                 }
-                const QString shown = guard.Show(arg);
+                const QString shown = guard.Show(arg.toString());
                 QString t = FindDefinedExpression(shown, program);
                 if (t.isEmpty()) {
                     t = NewTemporary(atStart && unnamed, line, program);
-                    if (!FlattenExpression(t + QStringLiteral(":=") + shown, QString(), line, program))
-                        return false;
+                    ok = FlattenExpression(Concat({t, u":=", shown}), QString(), line, program);
                 }
                 args.append(t);
-            }
-            whole = name + u'(' + args.join(u',') + u')';
+                return ok;
+            });
+            if (!ok)
+                return false;
+            whole = Concat({name, u"(", args.join(u','), u")"});
         }
         if (atStart && atEnd) {
             expr = whole;
@@ -224,12 +227,12 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
         if (t.isEmpty()) {
             const bool lineForm = unnamed && (atStart || (close + 1 < expr.size() && expr[close + 1] == u','));
             t = NewTemporary(lineForm, line, program);
-            if (!FlattenExpression(t + QStringLiteral(":=") + shown, QString(), line, program))
+            if (!FlattenExpression(Concat({t, u":=", shown}), QString(), line, program))
                 return false;
         }
-        expr = expr.left(start) + t + expr.mid(close + 1);
+        expr = Concat({QStringView(expr).left(start), t, QStringView(expr).sliced(close + 1)});
     }
-    return FlattenExpression(guard.Show(prefix + expr), guard.Show(attrs), line, program);
+    return FlattenExpression(guard.Show(Concat({prefix, expr})), guard.Show(attrs), line, program);
 }
 
 namespace {
@@ -340,7 +343,7 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
         for (size_t j = 1; j + 1 < n; j += 2) {
             if (ok && w + (n - j) > 3 && matches(tok[j])) {
                 const QString t = NewTemporary(false, line, program);
-                ok = append(t + QStringLiteral(":=") + tok[w - 1] + tok[j] + tok[j + 1]);
+                ok = append(Concat({t, u":=", tok[w - 1], tok[j], tok[j + 1]}));
                 tok[w - 1] = t;
             } else {
                 if (w != j) {

@@ -102,7 +102,7 @@ bool TGS::Preprocess(const QStringList& source, QStringList& program)
             continue;
         bool ok = true;
         ForEachField(NormalizeLine(trimmed), u";", kMaxFieldsPerLine,
-                     [&](const QString& field) { return ok = CompileStatement(field, program, l); });
+                     [&](QStringView field) { return ok = CompileStatement(field, program, l); });
         if (!ok)
             return false;
     }

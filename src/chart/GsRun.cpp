@@ -70,8 +70,8 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
         st.FuncName = expr.left(open).toString();
         // More than 20 arguments: the rest is ignored.
         size_t k = 0;
-        ForEachField(expr.sliced(open + 1, close - open - 1), u",", MaxCallArgs, [&](QString arg) {
-            st.Args[k++] = std::move(arg);
+        ForEachField(expr.sliced(open + 1, close - open - 1), u",", MaxCallArgs, [&](QStringView arg) {
+            st.Args[k++] = arg.toString();
             return true;
         });
         st.Handler = FuncList.FindFunction(st.FuncName);
@@ -95,7 +95,7 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
     }
     st.Kind = K::Operand;
     if (!st.Name.isEmpty())
-        st.ConstLine = st.Name + u'=' + st.Expr;
+        st.ConstLine = Concat({st.Name, u"=", st.Expr});
 }
 
 void TGS::BuildSteps()

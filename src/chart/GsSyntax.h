@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <utility>
 
 // ORDER OPS: the operator characters here, the reduction order in
@@ -49,16 +50,33 @@ private:
 
 // Calls take(field) for the fields TGS::SplitField gives at the indexes 1,
 // 2, ... up to the first empty one, at most maxCount of them, in one pass
-// over the text; take returns false to stop.
+// over the text; take returns false to stop. A field is a view, valid
+// during the call.
 template <class F> void ForEachField(QStringView text, QStringView separator, int maxCount, F take)
 {
     const TFieldText t(text);
     qsizetype from = 0;
     for (int n = 0; n < maxCount && from <= t.Work.size(); ++n) {
         const qsizetype at = t.Work.indexOf(separator, from);
-        QString field = t.Shown(at < 0 ? t.Work.sliced(from) : t.Work.sliced(from, at - from));
-        if (field.isEmpty() || !take(std::move(field)))
+        const QStringView piece = at < 0 ? t.Work.sliced(from) : t.Work.sliced(from, at - from);
+        // Only a field that held the mark is a new string.
+        const QString shown = t.Quoted.isEmpty() ? QString() : t.Shown(piece);
+        const QStringView field = t.Quoted.isEmpty() ? piece : QStringView(shown);
+        if (field.isEmpty() || !take(field))
             return;
         from = at < 0 ? t.Work.size() + 1 : at + separator.size();
     }
+}
+
+// The parts joined, with one allocation.
+inline QString Concat(std::initializer_list<QStringView> parts)
+{
+    qsizetype n = 0;
+    for (QStringView p : parts)
+        n += p.size();
+    QString s;
+    s.reserve(n);
+    for (QStringView p : parts)
+        s += p;
+    return s;
 }

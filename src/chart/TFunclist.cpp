@@ -8,11 +8,11 @@
 // the lookups keep.
 static bool NameBelow(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
-int TFunclist::IndexOf(const QString& name) const
+int TFunclist::IndexOf(QStringView name) const
 {
     // Names are unique in either case, so the one found is the only one.
     const auto at = std::lower_bound(FByName.begin(), FByName.end(), name,
-        [this](int i, const QString& key) { return NameBelow(Names[i], key); });
+        [this](int i, QStringView key) { return NameBelow(Names[i], key); });
     return at != FByName.end() && Names[*at].compare(name, Qt::CaseInsensitive) == 0 ? *at : -1;
 }
 
@@ -36,7 +36,7 @@ void TFunclist::AddFunction(const QString& name, TFuncHandler handler)
     FByName.insert(at, index);
 }
 
-const TFuncHandler* TFunclist::FindFunction(const QString& name) const
+const TFuncHandler* TFunclist::FindFunction(QStringView name) const
 {
     if (name.isEmpty())
         return nullptr;

@@ -23,8 +23,9 @@ public:
 
     void AddFunction(const QString& name, TFuncHandler handler);
     // Empty for an unknown name or a name registered without handler.
-    const TFuncHandler* FindFunction(const QString& name) const;
-    int IndexOf(const QString& name) const;
+    const TFuncHandler* FindFunction(QStringView name) const;
+    const TFuncHandler* FindFunction(const QString& name) const { return FindFunction(QStringView(name)); }
+    int IndexOf(QStringView name) const;
 
     QStringList Names;
     std::array<TFuncHandler, 400> Handlers;

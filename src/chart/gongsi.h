@@ -70,7 +70,7 @@ public:
     int ShowError(const QString& text);
 
     // Flattening and evaluation
-    bool CompileStatement(const QString& statement, QStringList& program, int line);
+    bool CompileStatement(QStringView statement, QStringList& program, int line);
     bool FlattenExpression(const QString& statement, const QString& attributes, int line, QStringList& program);
     static int OperatorCount(const QString& text);
     bool BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op);
