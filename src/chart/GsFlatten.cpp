@@ -232,7 +232,7 @@ bool TGS::CompileStatement(QStringView statement, QStringList& program, int line
         }
         expr = Concat({QStringView(expr).left(start), t, QStringView(expr).sliced(close + 1)});
     }
-    return FlattenExpression(guard.Show(Concat({prefix, expr})), guard.Show(attrs), line, program);
+    return FlattenExpression(guard.Show(prefix.isEmpty() ? expr : Concat({prefix, expr})), guard.Show(attrs), line, program);
 }
 
 namespace {
