@@ -80,19 +80,20 @@ void TIniFile::Parse(const QString& Text)
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    for (const QString& raw : lines) {
-        const QString t = raw.trimmed();
+    for (QString& raw : lines) {
+        const QStringView t = QStringView(raw).trimmed();
         if (t.startsWith(QLatin1Char('['))) {
-            FSections.push_back(TSection { SectionNameOf(t), true, raw, {} });
+            FSections.push_back(TSection { SectionNameOf(t.toString()), true, std::move(raw), {} });
             continue;
         }
-        TLine line { raw, QString(), QString() };
+        TLine line;
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (!t.startsWith(QLatin1Char(';')) && eq > 0) {
-            line.Key = t.left(eq).trimmed();
-            line.Value = t.mid(eq + 1).trimmed();
+            line.Key = t.left(eq).trimmed().toString();
+            line.Value = t.mid(eq + 1).trimmed().toString();
         }
-        FSections.back().Lines.push_back(line);
+        line.Text = std::move(raw);
+        FSections.back().Lines.push_back(std::move(line));
     }
 }
 

@@ -16,47 +16,25 @@ QString LineNumberPrefix(int line) { return QStringLiteral("第 ") + QString::nu
 struct TQuoteGuard {
     QString Quoted;
     QString Mark;
-    QString Hide(const QString& text)
+    // The text itself when it has no quote, else the text kept in store.
+    QStringView Hide(QStringView text, QString& store)
     {
         const qsizetype q1 = text.indexOf(u'\'');
         if (q1 < 0)
             return text;
         const qsizetype q2 = text.indexOf(u'\'', q1 + 1);
-        Quoted = q2 < 0 ? text.mid(q1) : text.mid(q1, q2 - q1 + 1);
-        QString t = text;
-        return t.replace(Quoted, Mark, Qt::CaseInsensitive);
+        Quoted = (q2 < 0 ? text.sliced(q1) : text.sliced(q1, q2 - q1 + 1)).toString();
+        store = text.toString();
+        return store.replace(Quoted, Mark, Qt::CaseInsensitive);
     }
     QString Show(QString text) const { return Quoted.isEmpty() ? text : text.replace(Mark, Quoted); }
 };
 
 bool IsLetter(QChar ch) { return ch >= u'A' && ch <= u'Z'; }
 
-// Operators of an argument text as it stands after "(" or ",": a leading
-// "-" is the sign of a number, so ABS(-2.5) stays one plain call.
-bool HasOperator(const QString& arg) { return TGS::OperatorCount(u'(' + arg) > 0; }
-
-// The statement's name, by the run loop's separator rule; empty if unnamed.
-QString StatementName(const QString& statement)
-{
-    int len = 0;
-    const qsizetype at = FindNameSeparator(statement, len);
-    return at < 0 ? QString() : statement.left(at);
-}
-
-int DefinitionCount(const QString& name, const QStringList& program)
-{
-    int n = 0;
-    // A statement of that name starts with it: the cheap test first, as
-    // this runs for every reuse candidate against the whole program.
-    for (const QString& st : program)
-        if (st.startsWith(name, Qt::CaseInsensitive) && StatementName(st).compare(name, Qt::CaseInsensitive) == 0)
-            ++n;
-    return n;
-}
-
-} // namespace
-
-int TGS::OperatorCount(const QString& text)
+// The operators outside quotes; afterOpen: the text stands after "(" or
+// ",", so that a leading "-" is a sign.
+int CountOperators(QStringView text, bool afterOpen)
 {
     int n = 0;
     bool quoted = false;
@@ -70,12 +48,39 @@ int TGS::OperatorCount(const QString& text)
             continue;
         if ((ch == u'<' || ch == u'>') && i + 1 < text.size() && text[i + 1] == u'=')
             ++i;
-        else if (ch == u'-' && i > 0 && (text[i - 1] == u'(' || text[i - 1] == u','))
+        else if (ch == u'-' && (i > 0 ? text[i - 1] == u'(' || text[i - 1] == u',' : afterOpen))
             continue;
         ++n;
     }
     return n;
 }
+
+// Operators of an argument text as it stands after "(" or ",": a leading
+// "-" is the sign of a number, so ABS(-2.5) stays one plain call.
+bool HasOperator(QStringView arg) { return CountOperators(arg, true) > 0; }
+
+// The statement's name, by the run loop's separator rule; empty if unnamed.
+QStringView StatementName(QStringView statement)
+{
+    int len = 0;
+    const qsizetype at = FindNameSeparator(statement, len);
+    return at < 0 ? QStringView() : statement.left(at);
+}
+
+int DefinitionCount(QStringView name, const QStringList& program)
+{
+    int n = 0;
+    // A statement of that name starts with it: the cheap test first, as
+    // this runs for every reuse candidate against the whole program.
+    for (const QString& st : program)
+        if (st.startsWith(name, Qt::CaseInsensitive) && StatementName(st).compare(name, Qt::CaseInsensitive) == 0)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+int TGS::OperatorCount(const QString& text) { return CountOperators(text, false); }
 
 QString FindDefinedExpression(const QString& expression, const QStringList& program)
 {
@@ -88,33 +93,52 @@ QString FindDefinedExpression(const QString& expression, const QStringList& prog
             continue;
         // Equal once the attribute text (from its comma on) is cut off.
         if (e.size() != expression.size()
-            && !(e[expression.size()] == u',' && FindAttributeComma(e.toString()) == expression.size()))
+            && !(e[expression.size()] == u',' && FindAttributeComma(e) == expression.size()))
             continue;
         // A name defined again holds another value by then: reusing it
         // would make X:(A+B*C)/(B*C) divide a value by itself.
-        const QString name = st.left(at);
+        const QStringView name = QStringView(st).left(at);
         // Nor can a "name" with parentheses stand in for the call: put in
         // its place, it is cut out again, and the compile never ends.
         if (name.contains(u'(') || name.contains(u')'))
             continue;
         if (DefinitionCount(name, program) == 1)
-            return name;
+            return name.toString();
     }
     return {};
 }
 
+static void AppendNumber(QString& s, qsizetype v)
+{
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0)
+        s += QChar(digits[--n]);
+}
+
 QString TGS::NewTemporary(bool lineForm, int line, const QStringList& program) const
 {
-    return (lineForm ? QStringLiteral("L_") : QStringLiteral("@_")) + QString::number(line) + u'_'
-           + QString::number(program.size());
+    // One allocation: a program makes one per operation.
+    QString t;
+    t.reserve(24);
+    t += lineForm ? u"L_" : u"@_";
+    AppendNumber(t, line);
+    t += u'_';
+    AppendNumber(t, program.size());
+    return t;
 }
 
 // statement := [ NAME ( ":=" | ":" | "=" ) ] expression [ "," attributes ]
 // expression := term { operator term } ; term := operand | NAME "(" args ")" | "(" expression ")"
-bool TGS::CompileStatement(const QString& statement, QStringList& program, int line)
+bool TGS::CompileStatement(QStringView statement, QStringList& program, int line)
 {
     TQuoteGuard guard{{}, QStringLiteral("@@@@_s")};
-    const QString s = guard.Hide(statement);
+    QString hidden;
+    const QStringView s = guard.Hide(statement, hidden);
 
     int len = 0;
     qsizetype sep = FindNameSeparator(s, len);
@@ -124,14 +148,11 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
         if (paren < sep)
             sep = -1;
     }
-    const QString prefix = sep >= 0 ? s.left(sep + len) : QString();
-    QString expr = sep >= 0 ? s.mid(sep + len) : s;
+    const QStringView prefix = sep >= 0 ? s.left(sep + len) : QStringView();
+    QString expr = s.sliced(sep >= 0 ? sep + len : 0).toString();
     const bool unnamed = prefix.isEmpty();
 
-    int depth = 0;
-    for (QChar ch : expr)
-        depth += ch == u'(' ? 1 : ch == u')' ? -1 : 0;
-    if (depth != 0) {
+    if (expr.count(u'(') != expr.count(u')')) {
         LastError = LineNumberPrefix(line) + QStringLiteral("括号不配匹");
         return false;
     }
@@ -153,13 +174,14 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
         qsizetype start = open;
         while (start > 0 && IsLetter(expr[start - 1]))
             --start;
-        const QString name = expr.mid(start, open - start);
-        const QString inner = expr.mid(open + 1, close - open - 1);
+        // Views into expr, which changes only once they are used.
+        const QStringView name = QStringView(expr).sliced(start, open - start);
+        const QStringView inner = QStringView(expr).sliced(open + 1, close - open - 1);
         const bool atStart = start == 0;
         const bool atEnd = close == expr.size() - 1;
 
         if (!name.isEmpty() && !FuncList.FindFunction(name)) {
-            LastError = QStringLiteral("第") + QString::number(line + 1) + QStringLiteral("行 函数:") + name
+            LastError = QStringLiteral("第") + QString::number(line + 1) + QStringLiteral("行 函数:") + name.toString()
                         + QStringLiteral(" 尚不支持!");
             ShowError(LastError);
             return false;
@@ -170,31 +192,31 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
                 break; // a single call with plain arguments
             // (C) around the whole expression: the operand itself, not a
             // call of a function without name.
-            expr = inner;
+            expr = inner.toString();
             continue;
         }
 
-        QString whole = name.isEmpty() ? inner : name + u'(' + inner + u')';
+        QString whole = name.isEmpty() ? inner.toString() : Concat({name, u"(", inner, u")"});
         if (!name.isEmpty() && !innerPlain) {
             QStringList args;
-            for (int k = 1; k <= 101; ++k) {
-                const QString arg = SplitField(inner, QStringLiteral(","), k);
-                if (arg.isEmpty())
-                    break;
+            bool ok = true;
+            ForEachField(inner, u",", 101, [&](QStringView arg) {
                 if (!HasOperator(arg)) {
-                    args.append(arg);
-                    continue;
+                    args.append(arg.toString());
+                    return true;
                 }
-                const QString shown = guard.Show(arg);
+                const QString shown = guard.Show(arg.toString());
                 QString t = FindDefinedExpression(shown, program);
                 if (t.isEmpty()) {
                     t = NewTemporary(atStart && unnamed, line, program);
-                    if (!FlattenExpression(t + QStringLiteral(":=") + shown, QString(), line, program))
-                        return false;
+                    ok = FlattenExpression(Concat({t, u":=", shown}), QString(), line, program);
                 }
                 args.append(t);
-            }
-            whole = name + u'(' + args.join(u',') + u')';
+                return ok;
+            });
+            if (!ok)
+                return false;
+            whole = Concat({name, u"(", args.join(u','), u")"});
         }
         if (atStart && atEnd) {
             expr = whole;
@@ -205,22 +227,39 @@ bool TGS::CompileStatement(const QString& statement, QStringList& program, int l
         if (t.isEmpty()) {
             const bool lineForm = unnamed && (atStart || (close + 1 < expr.size() && expr[close + 1] == u','));
             t = NewTemporary(lineForm, line, program);
-            if (!FlattenExpression(t + QStringLiteral(":=") + shown, QString(), line, program))
+            if (!FlattenExpression(Concat({t, u":=", shown}), QString(), line, program))
                 return false;
         }
-        expr = expr.left(start) + t + expr.mid(close + 1);
+        expr = Concat({QStringView(expr).left(start), t, QStringView(expr).sliced(close + 1)});
     }
-    return FlattenExpression(guard.Show(prefix + expr), guard.Show(attrs), line, program);
+    return FlattenExpression(guard.Show(prefix.isEmpty() ? expr : Concat({prefix, expr})), guard.Show(attrs), line, program);
 }
 
 namespace {
 
 // expression := [ operand ] { operator operand } ; operator := "*" | "/" | "+" | "-" | "^"
 //   | "<" | "<=" | ">=" | ">" | "=" | "|" | "&" ; a "-" after an operator, "(" or "," is a sign
-std::vector<QString> Tokenize(const QString& expr)
+const QString& OperatorToken(QChar ch, bool withEq)
+{
+    // ORDER OPS
+    static const QString kOps[] = {
+        QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("^"),
+        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("="), QStringLiteral("|"), QStringLiteral("&"),
+        QStringLiteral("<="), QStringLiteral(">="),
+    };
+    static const char16_t kChars[] = u"*/+-^<>=|&";
+    if (withEq)
+        return kOps[ch == u'<' ? 10 : 11];
+    const char16_t* at = std::char_traits<char16_t>::find(kChars, 10, ch.unicode());
+    return kOps[at - kChars];
+}
+
+std::vector<QString> Tokenize(QStringView expr)
 {
     std::vector<QString> tokens;
-    QString cur;
+    // An operand is the text since the last operator: its characters and
+    // signs are never cut apart.
+    qsizetype start = 0;
     bool quoted = false;
     bool afterOp = false;
     for (qsizetype i = 0; i < expr.size(); ++i) {
@@ -228,35 +267,36 @@ std::vector<QString> Tokenize(const QString& expr)
         if (ch == u'\'')
             quoted = !quoted;
         if (quoted || ch == u'\'' || !IsOperatorChar(ch)) {
-            cur += ch;
             afterOp = false;
             continue;
         }
-        const bool sign = ch == u'-' && ((afterOp && cur.isEmpty()) || (i > 0 && (expr[i - 1] == u'(' || expr[i - 1] == u',')));
-        if (sign) {
-            cur += ch;
+        const bool sign = ch == u'-' && ((afterOp && i == start) || (i > 0 && (expr[i - 1] == u'(' || expr[i - 1] == u',')));
+        if (sign)
             continue;
-        }
-        tokens.push_back(cur);
-        cur.clear();
-        if ((ch == u'<' || ch == u'>') && i + 1 < expr.size() && expr[i + 1] == u'=') {
-            tokens.push_back(QString(ch) + u'=');
+        tokens.push_back(expr.sliced(start, i - start).toString());
+        const bool withEq = (ch == u'<' || ch == u'>') && i + 1 < expr.size() && expr[i + 1] == u'=';
+        tokens.push_back(OperatorToken(ch, withEq));
+        if (withEq)
             ++i;
-        } else {
-            tokens.push_back(QString(ch));
-        }
+        start = i + 1;
         afterOp = true;
     }
-    if (!cur.isEmpty())
-        tokens.push_back(cur);
+    if (start < expr.size())
+        tokens.push_back(expr.sliced(start).toString());
     return tokens;
 }
 
-QString Joined(const std::vector<QString>& tokens)
+QString Joined(QStringView prefix, const std::vector<QString>& tokens, const QString& attributes)
 {
+    qsizetype n = prefix.size() + attributes.size();
+    for (const QString& t : tokens)
+        n += t.size();
     QString s;
+    s.reserve(n);
+    s += prefix;
     for (const QString& t : tokens)
         s += t;
+    s += attributes;
     return s;
 }
 
@@ -277,9 +317,9 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     };
     int len = 0;
     const qsizetype sep = FindNameSeparator(statement, len);
-    const QString prefix = sep >= 0 ? statement.left(sep + len) : QString();
-    const QString expr = sep >= 0 ? statement.mid(sep + len) : statement;
-    if (OperatorCount(expr) <= 1)
+    const QStringView prefix = sep >= 0 ? QStringView(statement).left(sep + len) : QStringView();
+    const QStringView expr = QStringView(statement).sliced(sep >= 0 ? sep + len : 0);
+    if (CountOperators(expr, false) <= 1)
         return append(statement + attributes);
 
     std::vector<QString> tok = Tokenize(expr);
@@ -290,25 +330,30 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     if (tok.size() % 2 == 0)
         return mismatch();
     if (tok.size() < 4)
-        return append(prefix + Joined(tok) + attributes);
+        return append(Joined(prefix, tok, attributes));
 
     // One pass per rule: reduce at every matching operator from the left,
     // and stop as soon as three tokens remain, so the last operation stays
     // in the statement itself.
     bool ok = true;
     auto pass = [&](auto matches) {
-        std::vector<QString> out{tok[0]};
-        for (size_t j = 1; j + 1 < tok.size(); j += 2) {
-            if (ok && out.size() + (tok.size() - j) > 3 && matches(tok[j])) {
+        // In place: tok[0 .. w) is the output so far, never ahead of j.
+        size_t w = 1;
+        const size_t n = tok.size();
+        for (size_t j = 1; j + 1 < n; j += 2) {
+            if (ok && w + (n - j) > 3 && matches(tok[j])) {
                 const QString t = NewTemporary(false, line, program);
-                ok = append(t + QStringLiteral(":=") + out.back() + tok[j] + tok[j + 1]);
-                out.back() = t;
+                ok = append(Concat({t, u":=", tok[w - 1], tok[j], tok[j + 1]}));
+                tok[w - 1] = t;
             } else {
-                out.push_back(tok[j]);
-                out.push_back(tok[j + 1]);
+                if (w != j) {
+                    tok[w] = std::move(tok[j]);
+                    tok[w + 1] = std::move(tok[j + 1]);
+                }
+                w += 2;
             }
         }
-        tok.swap(out);
+        tok.resize(w);
     };
     // ORDER OPS: "*" "/" together, then "+" "-" together, each left to
     // right; then one operator at a time in this order.
@@ -321,5 +366,5 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
         return false;
     if (tok.size() % 2 == 0)
         return mismatch();
-    return append(prefix + Joined(tok) + attributes);
+    return append(Joined(prefix, tok, attributes));
 }

@@ -2,11 +2,33 @@
 // OR, spaces and letter case, statements separated by ";".
 #include "gongsi.h"
 
+#include "GsSyntax.h"
 #include "USysDebugLog.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+
 
 static constexpr int kMaxFieldsPerLine = 100;
+
+// Lines end at "\r\n", "\n" or "\r"; empty lines count.
+static QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    // The next line feed and carriage return at or after from.
+    qsizetype lf = text.indexOf(u'\n'), cr = text.indexOf(u'\r');
+    while (lf >= 0 || cr >= 0) {
+        const qsizetype at = lf < 0 ? cr : cr < 0 ? lf : std::min(lf, cr);
+        lines.append(text.mid(from, at - from));
+        from = at + (at == cr && lf == at + 1 ? 2 : 1);
+        if (lf >= 0 && lf < from)
+            lf = text.indexOf(u'\n', from);
+        if (cr >= 0 && cr < from)
+            cr = text.indexOf(u'\r', from);
+    }
+    lines.append(text.mid(from));
+    return lines;
+}
 
 bool TGS::Compile(const QString& text)
 {
@@ -17,9 +39,7 @@ bool TGS::Compile(const QString& text)
         ShowError(LastError);
         return false;
     }
-    // Made once: building the expression costs more than splitting a program.
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = text.split(lineBreak);
+    const QStringList lines = SplitLines(text);
     QStringList program;
     const bool ok = Preprocess(lines, program);
     if (ok && !program.isEmpty()) {
@@ -44,22 +64,30 @@ static QString NormalizeLine(QString line)
     };
     for (const auto& w : kWords)
         line.replace(w.From, w.To, Qt::CaseInsensitive);
-    QString out;
-    out.reserve(line.size());
-    bool quoted = false;
-    for (QChar ch : line) {
-        if (ch == u'\'') {
-            quoted = !quoted;
-            out += ch;
-        } else if (quoted) {
-            out += ch;
-        } else if (ch != u' ') {
-            out += (ch >= u'a' && ch <= u'z') ? QChar(ch.unicode() - 32) : ch;
-        }
+    if (!line.contains(u'\'') && QtPrivate::isAscii(line)) {
+        // The library's scans do it: upper-casing ASCII changes a-z only.
+        line.remove(u' ');
+        line = std::move(line).toUpper();
+        if (line.endsWith(u';'))
+            line.chop(1);
+        return line;
     }
-    if (out.endsWith(u';'))
-        out.chop(1);
-    return out;
+    // In place: the text kept is never ahead of the text read.
+    QChar* p = line.data();
+    qsizetype kept = 0;
+    bool quoted = false;
+    for (qsizetype i = 0, n = line.size(); i < n; ++i) {
+        const char16_t ch = p[i].unicode();
+        if (ch == u'\'')
+            quoted = !quoted;
+        else if (!quoted && ch == u' ')
+            continue;
+        p[kept++] = !quoted && ch >= u'a' && ch <= u'z' ? QChar(ch - 32) : QChar(ch);
+    }
+    line.truncate(kept);
+    if (line.endsWith(u';'))
+        line.chop(1);
+    return line;
 }
 
 // source := { line } ; line := comment | statement { ";" statement } [ ";" ]
@@ -72,48 +100,18 @@ bool TGS::Preprocess(const QStringList& source, QStringList& program)
         const QString trimmed = source[l].trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u'*') || trimmed.startsWith(u'#'))
             continue;
-        const QString line = NormalizeLine(trimmed);
-        for (int f = 1; f <= kMaxFieldsPerLine; ++f) {
-            const QString field = SplitField(line, QStringLiteral(";"), f);
-            if (field.isEmpty())
-                break;
-            if (!CompileStatement(field, program, l))
-                return false;
-        }
+        bool ok = true;
+        ForEachField(NormalizeLine(trimmed), u";", kMaxFieldsPerLine,
+                     [&](QStringView field) { return ok = CompileStatement(field, program, l); });
+        if (!ok)
+            return false;
     }
     return true;
 }
 
 QString TGS::SplitField(const QString& text, const QString& separator, int index)
 {
-    if (index < 1 || separator.isEmpty())
-        return {};
-    static const QString kMark = QStringLiteral("@@_f");
-    QString work = text;
-    QString quoted;
-    const qsizetype q1 = text.indexOf(u'\'');
-    if (q1 >= 0) {
-        const qsizetype q2 = text.indexOf(u'\'', q1 + 1);
-        quoted = q2 < 0 ? text.mid(q1) : text.mid(q1, q2 - q1 + 1);
-        work.replace(quoted, kMark, Qt::CaseInsensitive);
-    }
-    qsizetype from = 0;
-    QString field;
-    int cuts = 0;
-    while (cuts < index) {
-        const qsizetype at = work.indexOf(separator, from);
-        if (at < 0)
-            break;
-        ++cuts;
-        if (cuts == index)
-            field = work.mid(from, at - from);
-        from = at + separator.size();
-    }
-    if (cuts < index)
-        field = cuts == index - 1 ? work.mid(from) : QString();
-    if (!quoted.isEmpty())
-        field.replace(kMark, quoted);
-    return field;
+    return TFieldText(text).At(separator, index);
 }
 
 uint32_t TGS::ColorOf(const QString& word) const

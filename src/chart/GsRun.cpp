@@ -25,31 +25,40 @@ const QString& DefaultColour(int i)
 
 // ORDER OPS: the order in which the run loop looks for the operator of a flat
 // statement. "^" comes before "-" so that a signed right operand stays whole.
-const char16_t* const kSplitOrder[] = {u">=", u"<=", u"+", u"*", u"/", u"<", u">", u"=", u"|", u"&", u"^", u"-"};
+const std::array<QString, 12>& SplitOrder()
+{
+    static const std::array<QString, 12> kSplitOrder = {
+        QStringLiteral(">="), QStringLiteral("<="), QStringLiteral("+"), QStringLiteral("*"),
+        QStringLiteral("/"),  QStringLiteral("<"),  QStringLiteral(">"), QStringLiteral("="),
+        QStringLiteral("|"),  QStringLiteral("&"),  QStringLiteral("^"), QStringLiteral("-"),
+    };
+    return kSplitOrder;
+}
 
 } // namespace
 
 // step := setting | [ NAME sep ] ( call | operand op operand | operand ) [ "," attributes ]
 // sep := ":=" | ":" | "=" ; call := NAME "(" [ arg { "," arg } ] ")" ;
 // setting := ( "techname" | "techtitle" | "drawk" ) sep text
+// st is a new step.
 void TGS::ParseStep(TRunStep& st, const QString& statement) const
 {
     using K = TRunStep::TKind;
     const QString s = statement.trimmed().toLower();
-    st = TRunStep{};
     if (s.isEmpty() || s.startsWith(u'#') || s.startsWith(u'*') || s.startsWith(u'{'))
         return;
     int len = 0;
     const qsizetype sep = FindNameSeparator(s, len);
     st.Name = sep >= 0 ? s.left(sep) : QString();
     st.Drawn = sep >= 0 && len == 1 && s[sep] == u':';
-    QString expr = (sep >= 0 ? s.mid(sep + len) : s).left(kMaxTextPart);
+    QStringView expr = QStringView(s).sliced(sep >= 0 ? sep + len : 0).left(kMaxTextPart);
     const qsizetype comma = FindAttributeComma(expr);
     if (comma >= 0) {
-        st.Attrs = expr.mid(comma + 1).left(kMaxTextPart);
+        st.Attrs = expr.sliced(comma + 1).left(kMaxTextPart).toString();
         expr.truncate(comma);
     }
-    st.Expr = expr;
+    // The whole statement is the expression: no copy.
+    st.Expr = expr.size() == s.size() ? s : expr.toString();
     st.NeedsColor = !st.Attrs.contains(u"color");
     if (st.Name == u"techtitle" || st.Name == u"drawk" || st.Name == u"techname") {
         st.Kind = st.Name == u"techtitle" ? K::TechTitle : st.Name == u"drawk" ? K::DrawK : K::TechName;
@@ -58,14 +67,13 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
     const qsizetype open = expr.indexOf(u'('), close = expr.indexOf(u')');
     if (open >= 0 && close >= 0 && open < close) {
         st.Kind = K::Call;
-        st.FuncName = expr.left(open);
-        const QString argText = expr.mid(open + 1, close - open - 1);
+        st.FuncName = expr.left(open).toString();
         // More than 20 arguments: the rest is ignored.
-        for (int k = 0; k < MaxCallArgs; ++k) {
-            st.Args[size_t(k)] = SplitField(argText, QStringLiteral(","), k + 1);
-            if (st.Args[size_t(k)].isEmpty())
-                break;
-        }
+        size_t k = 0;
+        ForEachField(expr.sliced(open + 1, close - open - 1), u",", MaxCallArgs, [&](QStringView arg) {
+            st.Args[k++] = arg.toString();
+            return true;
+        });
         st.Handler = FuncList.FindFunction(st.FuncName);
         st.Filter = st.FuncName == u"ema" || st.FuncName == u"expma" || st.FuncName == u"sma" || st.FuncName == u"dma";
         st.Elementwise = IsElementwiseFunction(st.FuncName);
@@ -75,24 +83,25 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
         st.Kind = K::Other;
         return;
     }
-    for (const char16_t* op : kSplitOrder) {
-        const QString o = QString::fromUtf16(op);
-        if (expr.contains(o)) {
+    for (const QString& op : SplitOrder()) {
+        if (expr.contains(op)) {
             st.Kind = K::Operation;
-            st.Op = o;
-            st.Left = SplitField(expr, o, 1);
-            st.Right = SplitField(expr, o, 2);
+            st.Op = op;
+            const TFieldText t(expr);
+            st.Left = t.At(op, 1);
+            st.Right = t.At(op, 2);
             return;
         }
     }
     st.Kind = K::Operand;
     if (!st.Name.isEmpty())
-        st.ConstLine = st.Name + u'=' + expr;
+        st.ConstLine = Concat({st.Name, u"=", st.Expr});
 }
 
 void TGS::BuildSteps()
 {
-    Steps.assign(size_t(Program.size()), TRunStep{});
+    Steps.clear();
+    Steps.resize(size_t(Program.size()));
     for (qsizetype i = 0; i < Program.size(); ++i)
         ParseStep(Steps[size_t(i)], Program[i]);
     bool filterAhead = false;
@@ -111,8 +120,16 @@ const QString& TGS::StepLine(TRunStep& st, const QString& head, int& colour)
         colour = (colour + 1) % 6;
     }
     if (!st.LineBuilt || st.LineColor != c) {
-        st.Line = QStringLiteral("syline=") + head + QStringLiteral("::")
-                  + (c >= 0 ? DefaultColour(c) + u',' : QString()) + st.Attrs;
+        st.Line.clear();
+        st.Line.reserve(7 + head.size() + 2 + 13 + st.Attrs.size());
+        st.Line += u"syline=";
+        st.Line += head;
+        st.Line += u"::";
+        if (c >= 0) {
+            st.Line += DefaultColour(c);
+            st.Line += u',';
+        }
+        st.Line += st.Attrs;
         st.LineColor = c;
         st.LineBuilt = true;
     }

@@ -2,12 +2,18 @@
 
 #include "USysDebugLog.h"
 
-int TFunclist::IndexOf(const QString& name) const
+#include <algorithm>
+
+// The order of the library's case-insensitive comparison, whose equality
+// the lookups keep.
+static bool NameBelow(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+
+int TFunclist::IndexOf(QStringView name) const
 {
-    for (int i = 0; i < Names.size(); ++i)
-        if (Names[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    // Names are unique in either case, so the one found is the only one.
+    const auto at = std::lower_bound(FByName.begin(), FByName.end(), name,
+        [this](int i, QStringView key) { return NameBelow(Names[i], key); });
+    return at != FByName.end() && Names[*at].compare(name, Qt::CaseInsensitive) == 0 ? *at : -1;
 }
 
 void TFunclist::AddFunction(const QString& name, TFuncHandler handler)
@@ -22,11 +28,15 @@ void TFunclist::AddFunction(const QString& name, TFuncHandler handler)
     }
     if (Names.size() >= MaxNames)
         return;
-    Handlers[Names.size()] = std::move(handler);
+    const int index = int(Names.size());
+    Handlers[size_t(index)] = std::move(handler);
     Names.append(name.toLower());
+    const auto at = std::lower_bound(FByName.begin(), FByName.end(), index,
+        [this](int a, int b) { return NameBelow(Names[a], Names[b]); });
+    FByName.insert(at, index);
 }
 
-const TFuncHandler* TFunclist::FindFunction(const QString& name) const
+const TFuncHandler* TFunclist::FindFunction(QStringView name) const
 {
     if (name.isEmpty())
         return nullptr;

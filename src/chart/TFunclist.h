@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 // Arguments of one call: lower-case texts, unused slots empty.
 inline constexpr int MaxCallArgs = 20;
@@ -22,9 +23,15 @@ public:
 
     void AddFunction(const QString& name, TFuncHandler handler);
     // Empty for an unknown name or a name registered without handler.
-    const TFuncHandler* FindFunction(const QString& name) const;
-    int IndexOf(const QString& name) const;
+    const TFuncHandler* FindFunction(QStringView name) const;
+    const TFuncHandler* FindFunction(const QString& name) const { return FindFunction(QStringView(name)); }
+    int IndexOf(QStringView name) const;
 
     QStringList Names;
     std::array<TFuncHandler, 400> Handlers;
+
+private:
+    // Indexes into Names in case-insensitive order, for the lookups every
+    // compile and run makes.
+    std::vector<int> FByName;
 };

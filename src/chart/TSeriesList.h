@@ -11,7 +11,7 @@ public:
     Tbian* Find(const QString& name) const;
     Tbian* Add(std::unique_ptr<Tbian> series);
     bool Contains(const Tbian* series) const;
-    void Clear() { Items.clear(); }
+    void Clear() { std::vector<std::unique_ptr<Tbian>>().swap(Items); }
     int Count() const { return int(Items.size()); }
     Tbian* At(int i) const { return Items[size_t(i)].get(); }
 

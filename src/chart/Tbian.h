@@ -11,6 +11,10 @@ inline constexpr double NoValue = -10000000.0;
 // mapping of its own, whose pages the system hands out zeroed on first
 // touch, so a series pays for the bars it writes, not for all 160 KB:
 // zero-filling every block cost more than compiling and running a program.
+// A freed block is kept for the next series (every compile drops and makes
+// a program's series): its first pages, as far as NoteUsed says, are
+// cleared and stay mapped, the others are handed back to the system, which
+// zeroes them again on the next touch.
 class TSeriesValues final {
 public:
     static constexpr size_t Size = 20000;
@@ -29,9 +33,13 @@ public:
     const double* begin() const { return FData; }
     const double* end() const { return FData + Size; }
     static constexpr size_t size() { return Size; }
+    // Values 0 .. n - 1 may be non-zero: those pages are cleared when the
+    // block is reused. Only a hint of cost: the rest is zeroed too.
+    void NoteUsed(size_t n) { FUsed = n > FUsed ? n : FUsed; }
 
 private:
     double* FData;
+    size_t FUsed = 0;
     bool FMapped; // false: from calloc, when no mapping could be made
 };
 

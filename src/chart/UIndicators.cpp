@@ -17,13 +17,19 @@ const QString kCrLf = QStringLiteral("\r\n");
 // LF for literal line ends, so those are restored.
 QString WithCrLf(const QString& s)
 {
+    qsizetype lf = s.indexOf(QLatin1Char('\n'));
+    if (lf < 0)
+        return s;
     QString out;
     out.reserve(s.size() + 8);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('\n') && (i == 0 || s[i - 1] != QLatin1Char('\r')))
+    qsizetype from = 0;
+    for (; lf >= 0; lf = s.indexOf(QLatin1Char('\n'), lf + 1)) {
+        out += QStringView(s).sliced(from, lf - from);
+        if (lf == 0 || s[lf - 1] != QLatin1Char('\r'))
             out += QLatin1Char('\r');
-        out += s[i];
+        from = lf; // the LF itself goes with the next piece
     }
+    out += QStringView(s).sliced(from);
     return out;
 }
 
@@ -250,8 +256,8 @@ void TIndicator::SetText(const QString& Text)
             MainWin = (ok ? v : 0) == 0;
             break;
         }
-        case TTextLine::Remark: Remark += t + kCrLf; break;
-        case TTextLine::Program: SProgram += t + kCrLf; break;
+        case TTextLine::Remark: Remark += t; Remark += kCrLf; break;
+        case TTextLine::Program: SProgram += t; SProgram += kCrLf; break;
         case TTextLine::Parameter: FParameters.AddPara()->SetText(t); break;
         }
     }

@@ -254,15 +254,25 @@ bool TGS::GetConstValue(const QString& text, double& value)
     return PlainDecimal(t.trimmed(), value);
 }
 
+// Frees the memory too, not only the contents: a program leaves nothing
+// behind for the next, not even grown scratch space.
+template <class T> static void Release(T& v) { T().swap(v); }
+
 void TGS::ResetProgram()
 {
-    Outputs.clear();
+    Release(Outputs);
     Results.Clear();
-    Derived.clear();
-    Constants.clear();
-    Source.clear();
-    Program.clear();
-    Steps.clear();
+    Release(Derived);
+    Release(Constants);
+    Release(Source);
+    Release(Program);
+    Release(Steps);
+    Release(Waiting);
+    Release(WaitingLevels);
+    Work = TGsWork();
+    // Its error texts belong to the program too.
+    Release(LastError);
+    Release(LastShownError);
     StepsValid = false;
     DrawK = -1;
     TechName.clear();

@@ -56,6 +56,8 @@ public:
     // series need not be cleared first.
     Tbian* ResultSeries(const QString& name, int count, bool wholeWrite = false);
     bool GetConstValue(const QString& text, double& value);
+    // Drops the program with all it left: results, lines, error texts and
+    // the scratch memory of its runs.
     void ResetProgram();
     void ClearData();
 
@@ -68,7 +70,7 @@ public:
     int ShowError(const QString& text);
 
     // Flattening and evaluation
-    bool CompileStatement(const QString& statement, QStringList& program, int line);
+    bool CompileStatement(QStringView statement, QStringList& program, int line);
     bool FlattenExpression(const QString& statement, const QString& attributes, int line, QStringList& program);
     static int OperatorCount(const QString& text);
     bool BinaryOp(const QString& name, const QString& left, const QString& right, const QString& op);

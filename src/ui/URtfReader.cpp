@@ -3,6 +3,7 @@
 #include "UTextCodec.h"
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -10,6 +11,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -47,15 +50,82 @@ bool SameFormat(const TRtfState& a, const TRtfState& b)
         && a.HalfPoints == b.HalfPoints;
 }
 
-bool IsSkippedDestination(const QByteArray& word)
+// The control words read; any other is passed over.
+enum class TWord : uint8_t {
+    Other, Skipped, Bin, U, Uc, Par, Line, Tab, EmDash, EnDash, Bullet, LQuote, RQuote, LDblQuote, RDblQuote,
+    Bold, Italic, Underline, UnderlineNone, FontSize, Plain, AlignLeft, AlignCenter, AlignRight, AlignJustify
+};
+
+TWord WordOf(std::string_view word)
 {
-    // Destinations whose text is not part of the shown document.
-    static const char* const kSkipped[] = { "fonttbl", "colortbl", "stylesheet", "info", "pict", "object",
-        "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
-        "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "themedata",
-        "colorschememapping", "datastore", "latentstyles", "fldinst", "pn", "filetbl", "mmathPr",
-        "nonshppict", "private" };
-    return std::any_of(std::begin(kSkipped), std::end(kSkipped), [&](const char* w) { return word == w; });
+    // Skipped: destinations whose text is not part of the
+    // shown document.
+    static constexpr std::pair<std::string_view, TWord> kWords[] = {
+        { "b", TWord::Bold },
+        { "bin", TWord::Bin },
+        { "bullet", TWord::Bullet },
+        { "colorschememapping", TWord::Skipped },
+        { "colortbl", TWord::Skipped },
+        { "datastore", TWord::Skipped },
+        { "emdash", TWord::EmDash },
+        { "endash", TWord::EnDash },
+        { "filetbl", TWord::Skipped },
+        { "fldinst", TWord::Skipped },
+        { "fonttbl", TWord::Skipped },
+        { "footer", TWord::Skipped },
+        { "footerf", TWord::Skipped },
+        { "footerl", TWord::Skipped },
+        { "footerr", TWord::Skipped },
+        { "footnote", TWord::Skipped },
+        { "fs", TWord::FontSize },
+        { "generator", TWord::Skipped },
+        { "header", TWord::Skipped },
+        { "headerf", TWord::Skipped },
+        { "headerl", TWord::Skipped },
+        { "headerr", TWord::Skipped },
+        { "i", TWord::Italic },
+        { "info", TWord::Skipped },
+        { "latentstyles", TWord::Skipped },
+        { "ldblquote", TWord::LDblQuote },
+        { "line", TWord::Line },
+        { "listoverridetable", TWord::Skipped },
+        { "listtable", TWord::Skipped },
+        { "lquote", TWord::LQuote },
+        { "mmathPr", TWord::Skipped },
+        { "nonshppict", TWord::Skipped },
+        { "object", TWord::Skipped },
+        { "page", TWord::Par },
+        { "par", TWord::Par },
+        { "pard", TWord::AlignLeft },
+        { "pict", TWord::Skipped },
+        { "plain", TWord::Plain },
+        { "pn", TWord::Skipped },
+        { "private", TWord::Skipped },
+        { "qc", TWord::AlignCenter },
+        { "qj", TWord::AlignJustify },
+        { "ql", TWord::AlignLeft },
+        { "qr", TWord::AlignRight },
+        { "rdblquote", TWord::RDblQuote },
+        { "revtbl", TWord::Skipped },
+        { "rquote", TWord::RQuote },
+        { "rsidtbl", TWord::Skipped },
+        { "sect", TWord::Par },
+        { "stylesheet", TWord::Skipped },
+        { "tab", TWord::Tab },
+        { "themedata", TWord::Skipped },
+        { "u", TWord::U },
+        { "uc", TWord::Uc },
+        { "ul", TWord::Underline },
+        { "ulnone", TWord::UnderlineNone },
+        { "xmlnstbl", TWord::Skipped },
+    };
+    static const QHash<QByteArray, TWord> byName = [] {
+        QHash<QByteArray, TWord> h;
+        for (const auto& [name, w] : kWords)
+            h.insert(QByteArray(name.data(), qsizetype(name.size())), w);
+        return h;
+    }();
+    return byName.value(QByteArray::fromRawData(word.data(), qsizetype(word.size())), TWord::Other);
 }
 
 int HexValue(char c)
@@ -82,6 +152,7 @@ class TRtfParser final
 public:
     explicit TRtfParser(const QByteArray& data)
         : FData(data)
+        , FBytes(data.constData())
     {
     }
 
@@ -90,15 +161,15 @@ public:
 
 private:
     bool AtEnd() const { return FPos >= FData.size(); }
-    char Peek() const { return FData.at(FPos); }
+    char Peek() const { return FBytes[FPos]; }
 
     bool OpenGroup();
     bool CloseGroup();
     bool ParseControl();
     bool ParseWord();
     bool ParseHex();
-    bool HandleWord(const QByteArray& word, bool hasParam, qint64 param);
-    bool HandleFormat(const QByteArray& word, bool hasParam, qint64 param);
+    bool HandleWord(TWord word, bool hasParam, qint64 param);
+    bool HandleFormat(TWord word, bool hasParam, qint64 param);
     void TextByte(char c);
     void TextChars(const QString& text);
     bool SkipFallback();
@@ -106,6 +177,7 @@ private:
     void EndParagraph();
 
     const QByteArray& FData;
+    const char* FBytes; // FData's bytes, read one at a time
     qsizetype FPos = 0;
     std::vector<TRtfState> FStack;
     TRtfState FState;
@@ -208,7 +280,7 @@ bool TRtfParser::ParseWord()
     while (!AtEnd() && IsLetter(Peek()))
         ++FPos;
     if (FPos - start > kMaxWordLength) return false;
-    const QByteArray word = FData.mid(start, FPos - start);
+    const TWord word = WordOf(std::string_view(FData.constData() + start, size_t(FPos - start)));
     bool negative = false;
     if (!AtEnd() && Peek() == '-') {
         negative = true;
@@ -240,24 +312,24 @@ bool TRtfParser::ParseHex()
     return true;
 }
 
-bool TRtfParser::HandleWord(const QByteArray& word, bool hasParam, qint64 param)
+bool TRtfParser::HandleWord(TWord word, bool hasParam, qint64 param)
 {
     const bool groupStart = FGroupStart;
     FGroupStart = false;
-    if (word == "bin") {
+    if (word == TWord::Bin) {
         // Binary data of a picture or object: never text.
         if (!hasParam || param < 0 || param > FData.size() - FPos) return false;
         FPos += param;
         return true;
     }
     if (FState.Skip) return true;
-    if (groupStart && IsSkippedDestination(word)) {
+    if (groupStart && word == TWord::Skipped) {
         Flush();
         FState.Skip = true;
         return true;
     }
     if (SkipFallback()) return true;
-    if (word == "u") {
+    if (word == TWord::U) {
         if (!hasParam) return true;
         // A signed 16-bit unit; anything beyond is no character.
         const bool unit = param >= -32768 && param <= 65535;
@@ -266,57 +338,43 @@ bool TRtfParser::HandleWord(const QByteArray& word, bool hasParam, qint64 param)
         FSkipChars = FState.Uc;
         return true;
     }
-    if (word == "uc") {
+    if (word == TWord::Uc) {
         FState.Uc = int(std::clamp<qint64>(hasParam ? param : 1, 0, kMaxSkipCount));
         return true;
     }
     return HandleFormat(word, hasParam, param);
 }
 
-bool TRtfParser::HandleFormat(const QByteArray& word, bool hasParam, qint64 param)
+bool TRtfParser::HandleFormat(TWord word, bool hasParam, qint64 param)
 {
     const bool on = !hasParam || param != 0;
     Flush();
-    if (word == "par" || word == "page" || word == "sect")
-        EndParagraph();
-    else if (word == "line")
-        TextChars(QString(QChar::LineSeparator));
-    else if (word == "tab")
-        TextChars(QStringLiteral("\t"));
-    else if (word == "emdash")
-        TextChars(QString(QChar(0x2014)));
-    else if (word == "endash")
-        TextChars(QString(QChar(0x2013)));
-    else if (word == "bullet")
-        TextChars(QString(QChar(0x2022)));
-    else if (word == "lquote")
-        TextChars(QString(QChar(0x2018)));
-    else if (word == "rquote")
-        TextChars(QString(QChar(0x2019)));
-    else if (word == "ldblquote")
-        TextChars(QString(QChar(0x201C)));
-    else if (word == "rdblquote")
-        TextChars(QString(QChar(0x201D)));
-    else if (word == "b")
-        FState.Bold = on;
-    else if (word == "i")
-        FState.Italic = on;
-    else if (word == "ul")
-        FState.Underline = on;
-    else if (word == "ulnone")
-        FState.Underline = false;
-    else if (word == "fs")
-        FState.HalfPoints = hasParam ? int(std::clamp<qint64>(param, 0, kMaxHalfPoints)) : 0;
-    else if (word == "plain")
-        FState.Bold = FState.Italic = FState.Underline = false, FState.HalfPoints = 0;
-    else if (word == "pard" || word == "ql")
-        FState.Align = Qt::AlignLeft;
-    else if (word == "qc")
-        FState.Align = Qt::AlignHCenter;
-    else if (word == "qr")
-        FState.Align = Qt::AlignRight;
-    else if (word == "qj")
-        FState.Align = Qt::AlignJustify;
+    switch (word) {
+    case TWord::Par: EndParagraph(); break;
+    case TWord::Line: TextChars(QString(QChar::LineSeparator)); break;
+    case TWord::Tab: TextChars(QStringLiteral("\t")); break;
+    case TWord::EmDash: TextChars(QString(QChar(0x2014))); break;
+    case TWord::EnDash: TextChars(QString(QChar(0x2013))); break;
+    case TWord::Bullet: TextChars(QString(QChar(0x2022))); break;
+    case TWord::LQuote: TextChars(QString(QChar(0x2018))); break;
+    case TWord::RQuote: TextChars(QString(QChar(0x2019))); break;
+    case TWord::LDblQuote: TextChars(QString(QChar(0x201C))); break;
+    case TWord::RDblQuote: TextChars(QString(QChar(0x201D))); break;
+    case TWord::Bold: FState.Bold = on; break;
+    case TWord::Italic: FState.Italic = on; break;
+    case TWord::Underline: FState.Underline = on; break;
+    case TWord::UnderlineNone: FState.Underline = false; break;
+    case TWord::FontSize: FState.HalfPoints = hasParam ? int(std::clamp<qint64>(param, 0, kMaxHalfPoints)) : 0; break;
+    case TWord::Plain:
+        FState.Bold = FState.Italic = FState.Underline = false;
+        FState.HalfPoints = 0;
+        break;
+    case TWord::AlignLeft: FState.Align = Qt::AlignLeft; break;
+    case TWord::AlignCenter: FState.Align = Qt::AlignHCenter; break;
+    case TWord::AlignRight: FState.Align = Qt::AlignRight; break;
+    case TWord::AlignJustify: FState.Align = Qt::AlignJustify; break;
+    default: break;
+    }
     return true;
 }
 
@@ -349,7 +407,7 @@ void TRtfParser::Flush()
 {
     if (FPending.isEmpty()) return;
     const QString text = DecodeAnsi(FPending);
-    FPending.clear();
+    FPending.truncate(0); // keeps its buffer for the next text
     TextChars(text);
 }
 

@@ -53,9 +53,20 @@ TEST(Compile, FlatStatements)
         // A name defined twice is no longer the sub-expression: (B*C) gets its own temporary.
         {"X:(A+B*C)/(B*C)", {"@_0_0:=B*C", "@_0_0:=A+@_0_0", "@_0_2:=B*C", "X:@_0_0/@_0_2"}},
         {"T:=A+B\nT:=T*2\nX:(A+B)*3", {"T:=A+B", "T:=T*2", "@_2_2:=A+B", "X:@_2_2*3"}},
+        // Only ASCII letters are upper-cased, and not between quotes.
+        {"x : c+\u00e9 ;y:'a b' ", {"X:C+\u00e9", "Y:'a b'"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompiledProgram(c.Formula), c.Want) << c.Formula;
+}
+
+TEST(Compile, LinesEndAtAnyLineBreak)
+{
+    TGS gs;
+    LoadBars(gs);
+    ASSERT_TRUE(gs.Compile("A:=C\r\nB:=A\rX:B\n\r\nY:X\r"));
+    EXPECT_EQ(gs.Source, (QStringList{"A:=C", "B:=A", "X:B", "", "Y:X", ""}));
+    EXPECT_EQ(gs.Program, (QStringList{"A:=C", "B:=A", "X:B", "Y:X"}));
 }
 
 TEST(Compile, WordsAndAndOr)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 TEST(Tbian, CreatesZeroedAndCopiesExactlyCount)
@@ -35,6 +36,22 @@ TEST(Tbian, CreatesZeroedAndCopiesExactlyCount)
         ASSERT_EQ(fresh.Values[i * 397], 0.0);
         fresh.Values[i * 397] = 1;
     }
+}
+
+TEST(Tbian, ReusedBlockIsZeroWhereverTheOldSeriesWrote)
+{
+    const double* block = nullptr;
+    {
+        // Counts say little of where a series was written: bars past the
+        // count and the block's last value too.
+        Tbian old("old", 10);
+        for (size_t i : {size_t(0), size_t(9), size_t(10), size_t(511), size_t(4096), size_t(Tbian::Capacity - 1)})
+            old.Values[i] = 3;
+        block = old.Values.data();
+    }
+    Tbian next("next", 1);
+    EXPECT_EQ(next.Values.data(), block); // the freed block, not a new one
+    EXPECT_TRUE(std::all_of(next.Values.begin(), next.Values.end(), [](double v) { return v == 0; }));
 }
 
 TEST(TFunclist, RegistersTheLanguageNamesInOrder)
@@ -226,11 +243,20 @@ TEST(TGSStores, ResetProgramAndClearData)
     EXPECT_EQ(gs.Run(), 3); // the program runs again on new data
     EXPECT_EQ(SeriesValues(gs, "x").size(), 12u);
 
+    TGsErrors errors;
+    gs.Reporter = &errors;
+    EXPECT_FALSE(gs.Compile("Y:FOO(C)"));
+    gs.ShowError("shown once");
+    gs.ShowError("shown once");
     gs.ResetProgram();
     EXPECT_TRUE(gs.Program.isEmpty() && gs.Source.isEmpty() && gs.Constants.isEmpty());
     EXPECT_EQ(gs.DrawK, -1);
     EXPECT_EQ(gs.Results.Count(), 0);
     EXPECT_EQ(gs.BarCount(), 12);
+    // The error texts went with the program.
+    EXPECT_TRUE(gs.LastError.isEmpty());
+    gs.ShowError("shown once");
+    EXPECT_EQ(errors.Shown, (QStringList{"第1行 函数:FOO 尚不支持!", "shown once", "shown once"}));
 }
 
 TEST(TGSPaintHelpers, RayExitPoint)

@@ -13,6 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The lines a decoder logs about bad input are formatted but not written.
 inline void FuzzLogToNowhere()
@@ -42,16 +47,26 @@ inline void FuzzInitGui()
 }
 
 // A file holding the input, for decoders that only read files. It lives in
-// memory (/dev/shm) when it can, so a run is not bound by the disk.
+// memory (/dev/shm) when it can, so a run is not bound by the disk; each
+// name is opened once and rewritten in place for every input.
 inline QString FuzzWriteFile(const char* baseName, const uint8_t* data, size_t size)
 {
-    static const QString dir = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    const QString file = QStringLiteral("%1/velfuzz-%2-%3").arg(dir).arg(QCoreApplication::applicationPid()).arg(QLatin1String(baseName));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    struct TScratch {
+        QString Path;
+        int Fd = -1;
+    };
+    static std::map<std::string, TScratch> files;
+    TScratch& f = files[baseName];
+    if (f.Fd < 0) {
+        const QString dir = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        f.Path = QStringLiteral("%1/velfuzz-%2-%3").arg(dir).arg(QCoreApplication::applicationPid()).arg(QLatin1String(baseName));
+        f.Fd = ::open(QFile::encodeName(f.Path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (f.Fd < 0)
+            return QString();
+    }
+    if (::ftruncate(f.Fd, 0) != 0 || ::pwrite(f.Fd, data, size, 0) != ssize_t(size))
         return QString();
-    f.write(reinterpret_cast<const char*>(data), qint64(size));
-    return file;
+    return f.Path;
 }
 
 inline QByteArray FuzzBytes(const uint8_t* data, size_t size)

@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return g;
     }();
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (gs.Compile(text)) {
+    // Compile runs the program once; one more run covers a program run
+    // again on the same bars, as on every tick.
+    if (gs.Compile(text))
         gs.Run();
-        gs.Run();
-    }
     // Nothing of one input is kept for the next.
     gs.ResetProgram();
     return 0;
