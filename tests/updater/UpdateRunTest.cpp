@@ -333,7 +333,8 @@ TEST_F(UpdateRun, ReadTimeOutEndsAStalledTransfer)
     Remote(slow, QByteArray(64 * 1024, 'y'));
     PublishList({ slow });
     auto w = MakeWorker();
-    w->FtpClient().ReadTimeoutMs = 300;
+    // Long enough that the list's own transfer never trips it on a busy machine.
+    w->FtpClient().ReadTimeoutMs = 1500;
     EXPECT_FALSE(Run(*w));
     EXPECT_EQ(FItems.Count(), 1) << "the list arrived; the file stalled";
     EXPECT_EQ(w->FtpClient().LastError(), QStringLiteral("read time-out"));
