@@ -3,6 +3,7 @@
 // statement builder: root company, customer, products, open and pending orders.
 
 #include "UClientConfig.h"
+#include "SessionWiring.h"
 #include "UClientTrading.h"
 #include "UCompanys.h"
 #include "UCompParams.h"
@@ -25,7 +26,7 @@
 
 #include <memory>
 
-class TStatementSession {
+class TStatementSession : public TSessionLists {
 public:
     static constexpr int kWaitMs = 3000;
     static constexpr const char* kLoginHash = "the login hash";
@@ -38,21 +39,8 @@ public:
             return false;
         Config.KVX_Host = QStringLiteral("127.0.0.1");
         Config.Trade_Port = Server.Port(TSimServer::svTrade);
-        Session.Config = &Config;
-        Session.CompParams = &CompParams;
-        Session.Products = &Products;
-        Session.Company = &Company;
-        Session.Customer = &Customer;
-        Session.SYSParams = &Params;
-        Session.Resources = &Resources;
-        Session.TickContainer = &Ticks;
-        Session.OpenBills = &OpenBills;
-        Session.PendBills = &PendBills;
-        Session.Historys = &Historys;
-        Session.Mails = &Mails;
+        WireSession(Session);
         Session.ReplyTimeout = kWaitMs;
-        Customer.OpenBills = &OpenBills;
-        Customer.PendingBills = &PendBills;
         Session.SetConnected(true);
         Customer.CustId = Account.CustId;
         Customer.password = Account.PasswordHash;
@@ -84,19 +72,7 @@ public:
 
     TSimServer Server;
     TSimAccount Account;
-    TClientConfig Config;
-    TCompParams CompParams;
-    TProducts Products;
-    TCompanyItem Company;
     TCompanyItem Root;
-    TCustomerItem Customer;
-    TSYSParams Params;
-    TSYSResources Resources;
-    TTickContainer Ticks;
-    TCustBills OpenBills{false};
-    TCustBills PendBills{true};
-    TCustHistorys Historys;
-    TMails Mails;
     TClientTrading Session;
     TSessionStatementQueries<TClientTrading> Queries{Session};
 };

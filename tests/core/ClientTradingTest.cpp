@@ -1,4 +1,5 @@
 #include "TestLog.h"
+#include "SessionWiring.h"
 #include "UClientConfig.h"
 #include "UClientTrading.h"
 #include "UCompanys.h"
@@ -105,7 +106,7 @@ public:
 };
 
 // The terminal's side of a session against the simulated server.
-class ClientTradingTest : public ::testing::Test {
+class ClientTradingTest : public ::testing::Test, protected TSessionLists {
 protected:
     void SetUp() override
     {
@@ -113,22 +114,9 @@ protected:
         ASSERT_TRUE(Server.Listen(TSimServer::svTrade, 0, { QHostAddress(QStringLiteral("127.0.0.1")) }));
         Config.KVX_Host = QStringLiteral("127.0.0.1");
         Config.Trade_Port = Server.Port(TSimServer::svTrade);
-        Session.Config = &Config;
-        Session.CompParams = &CompParams;
-        Session.Products = &Products;
-        Session.Company = &Company;
-        Session.Customer = &Customer;
-        Session.SYSParams = &Params;
-        Session.Resources = &Resources;
-        Session.TickContainer = &Ticks;
-        Session.OpenBills = &OpenBills;
-        Session.PendBills = &PendBills;
-        Session.Historys = &Historys;
-        Session.Mails = &Mails;
+        WireSession(Session);
         Session.ReplyTimeout = kWaitMs;
         Session.Client()->KeepAliveInterval = 20; // quick reconnects
-        Customer.OpenBills = &OpenBills;
-        Customer.PendingBills = &PendBills;
         Session.SetConnected(true);
         ASSERT_TRUE(Session.IsConnected());
     }
@@ -169,18 +157,6 @@ protected:
 
     TSimServer Server;
     TSimAccount Account;
-    TClientConfig Config;
-    TCompParams CompParams;
-    TProducts Products;
-    TCompanyItem Company;
-    TCustomerItem Customer;
-    TSYSParams Params;
-    TSYSResources Resources;
-    TTickContainer Ticks;
-    TCustBills OpenBills { false };
-    TCustBills PendBills { true };
-    TCustHistorys Historys;
-    TMails Mails;
     TClientTrading Session;
 };
 

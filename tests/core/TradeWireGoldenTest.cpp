@@ -4,6 +4,7 @@
 // simulated server shares the client's codec, records and code table, so a
 // misreading common to both shows only here.
 #include "AppDMTestUtil.h"
+#include "SessionWiring.h"
 #include "NetTestUtil.h"
 #include "UClientConfig.h"
 #include "UClientTrading.h"
@@ -143,27 +144,14 @@ public:
     QList<TOrderReceiptRec> Got;
 };
 
-class TradeWireGoldenTest : public ::testing::Test {
+class TradeWireGoldenTest : public ::testing::Test, protected TSessionLists {
 protected:
     void SetUp() override
     {
         Config.KVX_Host = QStringLiteral("127.0.0.1");
         Config.Trade_Port = Peer.Port();
-        Session.Config = &Config;
-        Session.CompParams = &CompParams;
-        Session.Products = &Products;
-        Session.Company = &Company;
-        Session.Customer = &Customer;
-        Session.SYSParams = &Params;
-        Session.Resources = &Resources;
-        Session.TickContainer = &Ticks;
-        Session.OpenBills = &OpenBills;
-        Session.PendBills = &PendBills;
-        Session.Historys = &Historys;
-        Session.Mails = &Mails;
+        WireSession(Session);
         Session.ReplyTimeout = 3000;
-        Customer.OpenBills = &OpenBills;
-        Customer.PendingBills = &PendBills;
         Customer.CustId = QStringLiteral("C1");
         Customer.CompId = QStringLiteral("D1");
         Company.CompId = QStringLiteral("D1");
@@ -172,18 +160,6 @@ protected:
     }
 
     TRawTradePeer Peer;
-    TClientConfig Config;
-    TCompParams CompParams;
-    TProducts Products;
-    TCompanyItem Company;
-    TCustomerItem Customer;
-    TSYSParams Params;
-    TSYSResources Resources;
-    TTickContainer Ticks;
-    TCustBills OpenBills { false };
-    TCustBills PendBills { true };
-    TCustHistorys Historys;
-    TMails Mails;
     TClientTrading Session;
 };
 
