@@ -14,7 +14,7 @@
 
 namespace {
 
-bool SameName(const QString& a, const QString& b)
+bool SameName(QStringView a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -80,17 +80,31 @@ void TIniFile::Parse(const QString& Text)
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    for (QString& raw : lines) {
+    // Each section's lines are counted first, so its list is made once.
+    std::vector<qsizetype> headers;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (QStringView(lines[i]).trimmed().startsWith(QLatin1Char('[')))
+            headers.push_back(i);
+    headers.push_back(lines.size());
+    FSections.back().Lines.reserve(size_t(headers.front()));
+    size_t next = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString& raw = lines[i];
         const QStringView t = QStringView(raw).trimmed();
-        if (t.startsWith(QLatin1Char('['))) {
+        if (i == headers[next]) {
+            ++next;
             FSections.push_back(TSection { SectionNameOf(t.toString()), true, std::move(raw), {} });
+            FSections.back().Lines.reserve(size_t(headers[next] - i - 1));
             continue;
         }
         TLine line;
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (!t.startsWith(QLatin1Char(';')) && eq > 0) {
-            line.Key = t.left(eq).trimmed().toString();
-            line.Value = t.mid(eq + 1).trimmed().toString();
+            const QStringView key = t.left(eq).trimmed(), value = t.mid(eq + 1).trimmed();
+            line.KeyAt = key.data() - raw.constData();
+            line.KeyLen = key.size();
+            line.ValueAt = value.data() - raw.constData();
+            line.ValueLen = value.size();
         }
         line.Text = std::move(raw);
         FSections.back().Lines.push_back(std::move(line));
@@ -105,7 +119,7 @@ const TIniFile::TLine* TIniFile::FindLine(const QString& Section, const QString&
         if (!s.HasHeader || !SameName(s.Name, sec))
             continue;
         for (const TLine& l : s.Lines)
-            if (!l.Key.isEmpty() && SameName(l.Key, key))
+            if (l.IsKey() && SameName(l.Key(), key))
                 return &l;
     }
     return nullptr;
@@ -119,7 +133,7 @@ TIniFile::TLine* TIniFile::FindLine(const QString& Section, const QString& Ident
 QString TIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
 {
     const TLine* l = FindLine(Section, Ident);
-    return l ? l->Value : Default;
+    return l ? l->Value().toString() : Default;
 }
 
 std::optional<int64_t> TIniFile::ParseInteger(const QString& Text)
@@ -165,7 +179,7 @@ std::optional<double> TIniFile::ParseFloat(const QString& Text)
 int TIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const
 {
     const TLine* l = FindLine(Section, Ident);
-    const auto v = l ? ParseInteger(l->Value) : std::nullopt;
+    const auto v = l ? ParseInteger(l->Value().toString()) : std::nullopt;
     if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
         return Default;
     return int(*v);
@@ -174,7 +188,7 @@ int TIniFile::ReadInteger(const QString& Section, const QString& Ident, int Defa
 int64_t TIniFile::ReadInt64(const QString& Section, const QString& Ident, int64_t Default) const
 {
     const TLine* l = FindLine(Section, Ident);
-    const auto v = l ? ParseInteger(l->Value) : std::nullopt;
+    const auto v = l ? ParseInteger(l->Value().toString()) : std::nullopt;
     return v ? *v : Default;
 }
 
@@ -186,7 +200,7 @@ bool TIniFile::ReadBool(const QString& Section, const QString& Ident, bool Defau
 double TIniFile::ReadFloat(const QString& Section, const QString& Ident, double Default) const
 {
     const TLine* l = FindLine(Section, Ident);
-    const auto v = l ? ParseFloat(l->Value) : std::nullopt;
+    const auto v = l ? ParseFloat(l->Value().toString()) : std::nullopt;
     return v ? *v : Default;
 }
 
@@ -209,8 +223,7 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
     }
     const QString value = OneLine(Value);
     if (TLine* l = FindLine(sec, key)) {
-        l->Value = value;
-        l->Text = l->Key + QLatin1Char('=') + value;
+        *l = TLine::KeyLine(l->Key().toString(), value); // the key as the file spells it
         return;
     }
     TSection& s = SectionForWrite(sec);
@@ -218,7 +231,17 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
     auto at = s.Lines.end();
     while (at != s.Lines.begin() && std::prev(at)->Text.trimmed().isEmpty())
         --at;
-    s.Lines.insert(at, TLine { key + QLatin1Char('=') + value, key, value });
+    s.Lines.insert(at, TLine::KeyLine(key, value));
+}
+
+TIniFile::TLine TIniFile::TLine::KeyLine(const QString& key, const QString& value)
+{
+    TLine l;
+    l.Text = key + QLatin1Char('=') + value;
+    l.KeyLen = key.size();
+    l.ValueAt = key.size() + 1;
+    l.ValueLen = value.size();
+    return l;
 }
 
 void TIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value)
@@ -239,8 +262,8 @@ QStringList TIniFile::ReadSection(const QString& Section) const
         if (!s.HasHeader || !SameName(s.Name, sec))
             continue;
         for (const TLine& l : s.Lines)
-            if (!l.Key.isEmpty() && !keys.contains(l.Key, Qt::CaseInsensitive))
-                keys << l.Key;
+            if (l.IsKey() && !keys.contains(l.Key(), Qt::CaseInsensitive))
+                keys << l.Key().toString();
     }
     return keys;
 }

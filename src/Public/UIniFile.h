@@ -54,9 +54,13 @@ public:
 
 private:
     struct TLine {
-        QString Text;  // the line as it stands in the file
-        QString Key;   // empty for lines that are no key
-        QString Value;
+        QString Text; // the line as it stands in the file
+        // Key and value as spans of Text; a key of length 0: no key line.
+        qsizetype KeyAt = 0, KeyLen = 0, ValueAt = 0, ValueLen = 0;
+        QStringView Key() const { return QStringView(Text).sliced(KeyAt, KeyLen); }
+        QStringView Value() const { return QStringView(Text).sliced(ValueAt, ValueLen); }
+        bool IsKey() const { return KeyLen > 0; }
+        static TLine KeyLine(const QString& key, const QString& value);
     };
     struct TSection {
         QString Name;
