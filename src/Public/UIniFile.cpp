@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -16,7 +17,9 @@ namespace {
 
 bool SameName(QStringView a, QStringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    // Case folding keeps each character's length, so names of other lengths
+    // never match.
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // A line break in a written name or value would start a new line of the
@@ -54,17 +57,20 @@ void TIniFile::Load()
 {
     FSections.clear();
     FSections.push_back(TSection { QString(), false, QString(), {} });
-    QFile f(FFileName);
-    if (FFileName.isEmpty() || !f.exists())
+    if (FFileName.isEmpty())
         return;
+    // Opened first: a file that opens needs no other look at the disk.
+    QFile f(FFileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!f.exists())
+            return;
+        FReadFailed = true;
+        DebugLog(QStringLiteral("Ini file cannot be read: %1 (%2)").arg(FFileName, f.errorString()));
+        return;
+    }
     if (f.size() > MaxFileSize) {
         FReadFailed = true;
         DebugLog(QStringLiteral("Ini file too large, ignored: %1 (%2 bytes)").arg(FFileName).arg(f.size()));
-        return;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        FReadFailed = true;
-        DebugLog(QStringLiteral("Ini file cannot be read: %1 (%2)").arg(FFileName, f.errorString()));
         return;
     }
     // Read what the file holds: a read of MaxFileSize reserves all of it first.
@@ -262,7 +268,8 @@ QStringList TIniFile::ReadSection(const QString& Section) const
         if (!s.HasHeader || !SameName(s.Name, sec))
             continue;
         for (const TLine& l : s.Lines)
-            if (l.IsKey() && !keys.contains(l.Key(), Qt::CaseInsensitive))
+            if (l.IsKey()
+                && std::none_of(keys.cbegin(), keys.cend(), [&](const QString& k) { return SameName(k, l.Key()); }))
                 keys << l.Key().toString();
     }
     return keys;
