@@ -38,17 +38,22 @@ int CountOperators(QStringView text, bool afterOpen)
 {
     int n = 0;
     bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch == u'\'') {
+    const char16_t* p = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char cls = CharClass(p[i]);
+        if (cls == kPlainChar)
+            continue;
+        if (cls == kQuoteChar) {
             quoted = !quoted;
             continue;
         }
-        if (quoted || !IsOperatorChar(ch))
+        if (quoted)
             continue;
-        if ((ch == u'<' || ch == u'>') && i + 1 < text.size() && text[i + 1] == u'=')
+        const char16_t ch = p[i];
+        if ((ch == u'<' || ch == u'>') && i + 1 < size && p[i + 1] == u'=')
             ++i;
-        else if (ch == u'-' && (i > 0 ? text[i - 1] == u'(' || text[i - 1] == u',' : afterOpen))
+        else if (ch == u'-' && (i > 0 ? p[i - 1] == u'(' || p[i - 1] == u',' : afterOpen))
             continue;
         ++n;
     }
@@ -262,14 +267,16 @@ std::vector<QString> Tokenize(QStringView expr)
     qsizetype start = 0;
     bool quoted = false;
     bool afterOp = false;
+    const char16_t* p = expr.utf16();
     for (qsizetype i = 0; i < expr.size(); ++i) {
-        const QChar ch = expr[i];
-        if (ch == u'\'')
+        const unsigned char cls = CharClass(p[i]);
+        if (cls == kQuoteChar)
             quoted = !quoted;
-        if (quoted || ch == u'\'' || !IsOperatorChar(ch)) {
+        if (quoted || cls != kOperatorChar) {
             afterOp = false;
             continue;
         }
+        const QChar ch = p[i];
         const bool sign = ch == u'-' && ((afterOp && i == start) || (i > 0 && (expr[i - 1] == u'(' || expr[i - 1] == u',')));
         if (sign)
             continue;

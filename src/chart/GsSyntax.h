@@ -9,15 +9,24 @@
 // ORDER OPS: the operator characters here, the reduction order in
 // GsFlatten.cpp, the run loop's split order and BinaryOp in GsRun.cpp must
 // change together.
-inline bool IsOperatorChar(QChar ch)
-{
-    switch (ch.unicode()) {
-    case '*': case '/': case '+': case '-': case '^': case '<': case '>': case '=': case '|': case '&':
-        return true;
-    default:
-        return false;
+inline constexpr char kOperatorChars[] = "*/+-^<>=|&";
+
+// What the scanners stop at: a quote or an operator character; other text
+// is skipped with one table look-up per character.
+enum : unsigned char { kPlainChar = 0, kQuoteChar = 1, kOperatorChar = 2 };
+inline constexpr struct TCharClasses {
+    unsigned char Of[128] {};
+    constexpr TCharClasses()
+    {
+        Of[int('\'')] = kQuoteChar;
+        for (const char* c = kOperatorChars; *c; ++c)
+            Of[int(*c)] = kOperatorChar;
     }
-}
+} kCharClasses;
+
+inline unsigned char CharClass(char16_t ch) { return ch < 128 ? kCharClasses.Of[ch] : kPlainChar; }
+
+inline bool IsOperatorChar(QChar ch) { return CharClass(ch.unicode()) == kOperatorChar; }
 
 // Position of the statement's name separator outside quotes: the first ":=",
 // else the first ":", else the first "=" not directly after "<" or ">".

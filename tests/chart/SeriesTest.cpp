@@ -54,6 +54,36 @@ TEST(Tbian, ReusedBlockIsZeroWhereverTheOldSeriesWrote)
     EXPECT_TRUE(std::all_of(next.Values.begin(), next.Values.end(), [](double v) { return v == 0; }));
 }
 
+TEST(TSeriesList, FindIsCaseInsensitiveAndReturnsTheFirstMatch)
+{
+    TSeriesList list;
+    auto add = [&](const QString& name) { return list.Add(std::make_unique<Tbian>(name, 1)); };
+    Tbian* ma = add(QStringLiteral("Ma5"));
+    add(QStringLiteral("MA5"));
+    // U+212A (Kelvin sign) and U+017F (long s) fold onto ASCII letters.
+    Tbian* kelvin = add(QStringLiteral("\u212Ady"));
+    add(QStringLiteral("kdy"));
+    Tbian* k = add(QStringLiteral("kk"));
+    Tbian* longS = add(QStringLiteral("\u017F"));
+    Tbian* umlaut = add(QStringLiteral("\u00C4x"));
+    const struct {
+        QString Name;
+        Tbian* Found;
+    } cases[] = {
+        {QStringLiteral("ma5"), ma},      {QStringLiteral("mA5"), ma},     {QStringLiteral("KDY"), kelvin},
+        {QStringLiteral("\u212AK"), k},   {QStringLiteral("S"), longS},    {QStringLiteral("\u00E4X"), umlaut},
+        {QStringLiteral("ma"), nullptr},  {QStringLiteral("ma55"), nullptr}, {QString(), nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(list.Find(c.Name), c.Found) << c.Name.toStdString();
+
+    list.Clear();
+    EXPECT_EQ(list.Find(QStringLiteral("ma5")), nullptr);
+    EXPECT_EQ(list.Find(QStringLiteral("s")), nullptr);
+    Tbian* again = add(QStringLiteral("MA5"));
+    EXPECT_EQ(list.Find(QStringLiteral("ma5")), again);
+}
+
 TEST(TFunclist, RegistersTheLanguageNamesInOrder)
 {
     TGS gs;
