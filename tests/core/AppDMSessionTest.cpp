@@ -1,6 +1,7 @@
 // Login, account load and a first order against the simulated server, whose
 // two lines are 127.0.0.1 (A) and 127.0.0.2 (B) on the same port.
 #include "AppDMTestUtil.h"
+#include "ReceiptCollector.h"
 #include "NetTestUtil.h"
 #include "UStatements.h"
 #include "UClientConfig.h"
@@ -32,13 +33,6 @@ namespace {
 constexpr int kWaitMs = 3000;
 const QHostAddress kLineA(QStringLiteral("127.0.0.1"));
 const QHostAddress kLineB(QStringLiteral("127.0.0.2"));
-
-class TWaitingDialog final : public QObject, public IOrderReceiptSink {
-public:
-    QObject* ReceiptSinkObject() override { return this; }
-    void OrderReceipt(const TOrderReceiptRec& r) override { Receipts.push_back(r); }
-    std::vector<TOrderReceiptRec> Receipts;
-};
 
 bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) { return WaitUntil(done, ms); }
 
@@ -126,7 +120,7 @@ TEST_F(AppDMSessionTest, CustomerLogsInLoadsTheAccountAndPlacesAMarketOrder)
     EXPECT_EQ(dm.OpenBills->Count(), 1);
     EXPECT_EQ(dm.PendBills->Count(), 1);
 
-    TWaitingDialog dialog;
+    TReceiptCollector dialog;
     dm.Trading->SetActiveOrderDialog(&dialog);
     TCustBillItem order;
     order.CustId = dm.Customer->CustId;
@@ -135,10 +129,10 @@ TEST_F(AppDMSessionTest, CustomerLogsInLoadsTheAccountAndPlacesAMarketOrder)
     order.stype = "MO";
     order.Qty = 1;
     ASSERT_TRUE(dm.Trading->SendNewOrder(order, msg));
-    ASSERT_TRUE(WaitFor([&] { return !dialog.Receipts.empty() && dm.OpenBills->Count() == 2; }));
-    EXPECT_TRUE(dialog.Receipts[0].IsDone());
+    ASSERT_TRUE(WaitFor([&] { return !dialog.Items.empty() && dm.OpenBills->Count() == 2; }));
+    EXPECT_TRUE(dialog.Items[0].IsDone());
     TCustBillItem* placed = nullptr;
-    ASSERT_TRUE(dm.OpenBills->FindBill(dialog.Receipts[0].OrderNo, placed));
+    ASSERT_TRUE(dm.OpenBills->FindBill(dialog.Items[0].OrderNo, placed));
     EXPECT_EQ(placed->Symbol, "EURUSD");
     EXPECT_DOUBLE_EQ(placed->OpenPrice, 1.10020);
 

@@ -1,4 +1,5 @@
 #include "TestLog.h"
+#include "ReceiptCollector.h"
 #include "SessionWiring.h"
 #include "UClientConfig.h"
 #include "UClientTrading.h"
@@ -98,13 +99,6 @@ private:
 };
 
 // A waiting order dialog.
-class TFakeOrderDialog final : public QObject, public IOrderReceiptSink {
-public:
-    QObject* ReceiptSinkObject() override { return this; }
-    void OrderReceipt(const TOrderReceiptRec& r) override { Receipts.push_back(r); }
-    std::vector<TOrderReceiptRec> Receipts;
-};
-
 // The terminal's side of a session against the simulated server.
 class ClientTradingTest : public ::testing::Test, protected TSessionLists {
 protected:
@@ -494,7 +488,7 @@ TEST_F(ClientTradingTest, ModifyAndCancelCheckTheirReceipts)
 TEST_F(ClientTradingTest, OrderReceiptsReachOnlyALiveActiveDialog)
 {
     ASSERT_TRUE(Login());
-    auto dialog = std::make_unique<TFakeOrderDialog>();
+    auto dialog = std::make_unique<TReceiptCollector>();
     Session.SetActiveOrderDialog(dialog.get());
 
     TCustBillItem order;
@@ -506,19 +500,19 @@ TEST_F(ClientTradingTest, OrderReceiptsReachOnlyALiveActiveDialog)
     TSignalSpy open(&Session, &TClientTrading::OnOpenBillsChange);
     ASSERT_TRUE(Session.SendNewOrder(order, msg));
     ASSERT_TRUE(open.wait(kWaitMs));
-    ASSERT_EQ(dialog->Receipts.size(), 1u);
-    EXPECT_TRUE(dialog->Receipts[0].IsDone());
-    EXPECT_DOUBLE_EQ(dialog->Receipts[0].Price, 1.10020);
+    ASSERT_EQ(dialog->Items.size(), 1u);
+    EXPECT_TRUE(dialog->Items[0].IsDone());
+    EXPECT_DOUBLE_EQ(dialog->Items[0].Price, 1.10020);
     EXPECT_EQ(OpenBills.Count(), 1);
 
     TOrderReceiptRec r;
     r.Status = 5001;
     PushAndSettle(5305, r.ToBytes().left(23));
     PushAndSettle(5306, r.ToBytes() + "x");
-    EXPECT_EQ(dialog->Receipts.size(), 1u);
+    EXPECT_EQ(dialog->Items.size(), 1u);
 
     // Another dialog's release leaves the registration alone.
-    TFakeOrderDialog other;
+    TReceiptCollector other;
     Session.ReleaseActiveOrderDialog(&other);
     EXPECT_EQ(Session.ActiveOrderDialog(), dialog.get());
 

@@ -2,6 +2,7 @@
 // deals at the prices it streams, books results and times, and keeps the
 // customer's password hash.
 #include "AppDMTestUtil.h"
+#include "ReceiptCollector.h"
 #include "NetTestUtil.h"
 #include "ToolsUtils.h"
 #include "UClientTrading.h"
@@ -28,13 +29,6 @@
 namespace {
 
 constexpr int kWaitMs = 3000;
-
-class TReceipts final : public QObject, public IOrderReceiptSink {
-public:
-    QObject* ReceiptSinkObject() override { return this; }
-    void OrderReceipt(const TOrderReceiptRec& r) override { Items.push_back(r); }
-    std::vector<TOrderReceiptRec> Items;
-};
 
 bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) { return WaitUntil(done, ms); }
 
@@ -127,7 +121,7 @@ TEST_F(SimDeskTest, OrdersFillAndCloseAtTheStreamedPricesAndBookTheResult)
     TAppDM& dm = LogIn();
     dm.RegisterTickTargets();
     dm.StartTickFeed(true);
-    TReceipts receipts;
+    TReceiptCollector receipts;
     dm.Trading->SetActiveOrderDialog(&receipts);
     // Profit factors by hand: USD-quoted 1, USD first 1/ask, a yen cross
     // through USD/JPY's ask, all to four decimals.
@@ -202,7 +196,7 @@ TEST_F(SimDeskTest, OrdersFillAndCloseAtTheStreamedPricesAndBookTheResult)
 TEST_F(SimDeskTest, ClosedOrderIsInTheServersHistoryOfTheDay)
 {
     TAppDM& dm = LogIn();
-    TReceipts receipts;
+    TReceiptCollector receipts;
     dm.Trading->SetActiveOrderDialog(&receipts);
     TCustBillItem order;
     order.CustId = dm.Customer->CustId;

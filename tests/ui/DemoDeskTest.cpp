@@ -2,6 +2,7 @@
 // order shows in the day's history search, and the news tab fills from the
 // local feed in either language.
 #include "ExplorerFixture.h"
+#include "ReceiptCollector.h"
 #include "UClientTrading.h"
 #include "UCustHistorys.h"
 #include "UMarketGetThread.h"
@@ -20,13 +21,6 @@
 #include <vector>
 
 namespace {
-
-class TReceipts final : public QObject, public IOrderReceiptSink {
-public:
-    QObject* ReceiptSinkObject() override { return this; }
-    void OrderReceipt(const TOrderReceiptRec& r) override { Items.push_back(r); }
-    std::vector<TOrderReceiptRec> Items;
-};
 
 class DemoDeskTest : public ExplorerFixture {
 protected:
@@ -61,7 +55,7 @@ protected:
 TEST_F(DemoDeskTest, ClosedOrderShowsInTheDaysHistorySearch)
 {
     TfrmExplorer& w = OpenDemo();
-    TReceipts receipts;
+    TReceiptCollector receipts;
     DM->Trading->SetActiveOrderDialog(&receipts);
     TCustBillItem order;
     order.CustId = DM->Customer->CustId;
