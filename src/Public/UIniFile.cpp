@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -37,12 +38,24 @@ bool UsableKey(const QString& key)
         && !key.startsWith(QLatin1Char(';'));
 }
 
-QString SectionNameOf(const QString& trimmedLine)
+QString SectionNameOf(QStringView trimmedLine)
 {
     // "[name]": the text up to the last ']'; without one, the rest of the line.
     const qsizetype close = trimmedLine.lastIndexOf(QLatin1Char(']'));
     const qsizetype len = close > 0 ? close - 1 : trimmedLine.size() - 1;
-    return trimmedLine.mid(1, len).trimmed();
+    return trimmedLine.mid(1, len).trimmed().toString();
+}
+
+// Equal for any two names SameName matches: each UTF-16 unit case-folded as
+// the comparison folds it (surrogates, which fold as pairs, count alike).
+size_t FoldedHash(QStringView name)
+{
+    size_t h = 14695981039346656037ull;
+    for (const QChar ch : name) {
+        const char16_t u = ch.isSurrogate() ? char16_t(0xD800) : QChar::toCaseFolded(ch.unicode());
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
 }
 
 } // namespace
@@ -56,7 +69,8 @@ TIniFile::TIniFile(const QString& FileName)
 void TIniFile::Load()
 {
     FSections.clear();
-    FSections.push_back(TSection { QString(), false, QString(), {} });
+    FText.clear();
+    FSections.push_back(TSection { QString(), false, QString(), {}, {} });
     if (FFileName.isEmpty())
         return;
     // Opened first: a file that opens needs no other look at the disk.
@@ -79,59 +93,117 @@ void TIniFile::Load()
 
 void TIniFile::Parse(const QString& Text)
 {
-    // Decoded before splitting: a GBK trail byte may be ']' or '['.
-    QString text = Text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    // Each section's lines are counted first, so its list is made once.
-    std::vector<qsizetype> headers;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (QStringView(lines[i]).trimmed().startsWith(QLatin1Char('[')))
-            headers.push_back(i);
+    // Decoded before splitting: a GBK trail byte may be ']' or '['. Lines end
+    // at CR LF, CR or LF; text after the last break is a line when not empty.
+    FText = Text;
+    const QStringView text(FText);
+    const qsizetype n = text.size();
+    struct TSpan {
+        qsizetype At, Len;
+        bool Header;
+    };
+    std::vector<TSpan> lines;
+    lines.reserve(size_t(text.count(QLatin1Char('\n')) + 1));
+    std::vector<size_t> headers; // each section's lines are counted first, so its list is made once
+    qsizetype nextLf = -1, nextCr = -1;
+    for (qsizetype start = 0; start < n;) {
+        if (nextLf < start)
+            nextLf = text.indexOf(QLatin1Char('\n'), start);
+        if (nextCr < start)
+            nextCr = text.indexOf(QLatin1Char('\r'), start);
+        if (nextLf < 0)
+            nextLf = n;
+        if (nextCr < 0)
+            nextCr = n;
+        const qsizetype end = qMin(nextLf, nextCr);
+        const bool header = text.sliced(start, end - start).trimmed().startsWith(QLatin1Char('['));
+        if (header)
+            headers.push_back(lines.size());
+        lines.push_back({ start, end - start, header });
+        start = end + (end + 1 < n && end == nextCr && nextLf == end + 1 ? 2 : 1);
+    }
     headers.push_back(lines.size());
-    FSections.back().Lines.reserve(size_t(headers.front()));
+    FSections.back().Lines.reserve(headers.front());
     size_t next = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString& raw = lines[i];
-        const QStringView t = QStringView(raw).trimmed();
-        if (i == headers[next]) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QStringView raw = text.sliced(lines[i].At, lines[i].Len);
+        const QStringView t = raw.trimmed();
+        if (lines[i].Header) {
             ++next;
-            FSections.push_back(TSection { SectionNameOf(t.toString()), true, std::move(raw), {} });
-            FSections.back().Lines.reserve(size_t(headers[next] - i - 1));
+            IndexKeys(FSections.back());
+            FSections.push_back(TSection { SectionNameOf(t), true, raw.toString(), {}, {} });
+            FSections.back().Lines.reserve(headers[next] - i - 1);
             continue;
         }
         TLine line;
+        line.At = lines[i].At;
+        line.Len = lines[i].Len;
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (!t.startsWith(QLatin1Char(';')) && eq > 0) {
             const QStringView key = t.left(eq).trimmed(), value = t.mid(eq + 1).trimmed();
-            line.KeyAt = key.data() - raw.constData();
+            line.KeyAt = key.data() - raw.data();
             line.KeyLen = key.size();
-            line.ValueAt = value.data() - raw.constData();
+            line.ValueAt = value.data() - raw.data();
             line.ValueLen = value.size();
         }
-        line.Text = std::move(raw);
         FSections.back().Lines.push_back(std::move(line));
+    }
+    IndexKeys(FSections.back());
+}
+
+void TIniFile::IndexKeys(TSection& s) const
+{
+    size_t keys = 0;
+    for (TLine& l : s.Lines)
+        if (l.IsKey()) {
+            l.Hash = FoldedHash(Key(l));
+            ++keys;
+        }
+    s.Buckets.clear();
+    s.KeyCount = keys;
+    if (keys == 0)
+        return;
+    s.Buckets.assign(std::bit_ceil(keys * 2), -1);
+    const size_t mask = s.Buckets.size() - 1;
+    // From the last line up, so each bucket lists its lines in file order.
+    for (size_t i = s.Lines.size(); i-- > 0;) {
+        TLine& l = s.Lines[i];
+        if (!l.IsKey())
+            continue;
+        qsizetype& head = s.Buckets[l.Hash & mask];
+        l.Next = head;
+        head = qsizetype(i);
     }
 }
 
-const TIniFile::TLine* TIniFile::FindLine(const QString& Section, const QString& Ident) const
+const TIniFile::TLine* TIniFile::FindKey(const TSection& s, QStringView Key, size_t Hash) const
 {
-    const QString key = Ident.trimmed();
-    const QString sec = Section.trimmed();
-    for (const TSection& s : FSections) {
-        if (!s.HasHeader || !SameName(s.Name, sec))
-            continue;
-        for (const TLine& l : s.Lines)
-            if (l.IsKey() && SameName(l.Key(), key))
-                return &l;
+    if (s.Buckets.empty())
+        return nullptr;
+    for (qsizetype i = s.Buckets[Hash & (s.Buckets.size() - 1)]; i >= 0;) {
+        const TLine& l = s.Lines[size_t(i)];
+        if (l.Hash == Hash && SameName(this->Key(l), Key))
+            return &l;
+        i = l.Next;
     }
     return nullptr;
 }
 
-TIniFile::TLine* TIniFile::FindLine(const QString& Section, const QString& Ident)
+const TIniFile::TLine* TIniFile::FindLine(QStringView Section, QStringView Ident) const
+{
+    const QStringView key = Ident.trimmed();
+    const QStringView sec = Section.trimmed();
+    const size_t hash = FoldedHash(key);
+    for (const TSection& s : FSections) {
+        if (!s.HasHeader || !SameName(s.Name, sec))
+            continue;
+        if (const TLine* l = FindKey(s, key, hash))
+            return l;
+    }
+    return nullptr;
+}
+
+TIniFile::TLine* TIniFile::FindLine(QStringView Section, QStringView Ident)
 {
     return const_cast<TLine*>(std::as_const(*this).FindLine(Section, Ident));
 }
@@ -139,7 +211,7 @@ TIniFile::TLine* TIniFile::FindLine(const QString& Section, const QString& Ident
 QString TIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
 {
     const TLine* l = FindLine(Section, Ident);
-    return l ? l->Value().toString() : Default;
+    return l ? Value(*l).toString() : Default;
 }
 
 std::optional<int64_t> TIniFile::ParseInteger(const QString& Text)
@@ -185,7 +257,7 @@ std::optional<double> TIniFile::ParseFloat(const QString& Text)
 int TIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const
 {
     const TLine* l = FindLine(Section, Ident);
-    const auto v = l ? ParseInteger(l->Value().toString()) : std::nullopt;
+    const auto v = l ? ParseInteger(Value(*l).toString()) : std::nullopt;
     if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
         return Default;
     return int(*v);
@@ -194,7 +266,7 @@ int TIniFile::ReadInteger(const QString& Section, const QString& Ident, int Defa
 int64_t TIniFile::ReadInt64(const QString& Section, const QString& Ident, int64_t Default) const
 {
     const TLine* l = FindLine(Section, Ident);
-    const auto v = l ? ParseInteger(l->Value().toString()) : std::nullopt;
+    const auto v = l ? ParseInteger(Value(*l).toString()) : std::nullopt;
     return v ? *v : Default;
 }
 
@@ -206,7 +278,7 @@ bool TIniFile::ReadBool(const QString& Section, const QString& Ident, bool Defau
 double TIniFile::ReadFloat(const QString& Section, const QString& Ident, double Default) const
 {
     const TLine* l = FindLine(Section, Ident);
-    const auto v = l ? ParseFloat(l->Value().toString()) : std::nullopt;
+    const auto v = l ? ParseFloat(Value(*l).toString()) : std::nullopt;
     return v ? *v : Default;
 }
 
@@ -215,7 +287,7 @@ TIniFile::TSection& TIniFile::SectionForWrite(const QString& Section)
     for (TSection& s : FSections)
         if (s.HasHeader && SameName(s.Name, Section))
             return s;
-    FSections.push_back(TSection { Section, true, QString(), {} });
+    FSections.push_back(TSection { Section, true, QString(), {}, {} });
     return FSections.back();
 }
 
@@ -229,21 +301,38 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
     }
     const QString value = OneLine(Value);
     if (TLine* l = FindLine(sec, key)) {
-        *l = TLine::KeyLine(l->Key().toString(), value); // the key as the file spells it
+        TLine line = TLine::KeyLine(Key(*l).toString(), value); // the key as the file spells it
+        line.Hash = l->Hash;
+        line.Next = l->Next;
+        *l = std::move(line);
         return;
     }
     TSection& s = SectionForWrite(sec);
     // New keys go after the last non-blank line, ahead of trailing blanks.
     auto at = s.Lines.end();
-    while (at != s.Lines.begin() && std::prev(at)->Text.trimmed().isEmpty())
+    while (at != s.Lines.begin() && Text(*std::prev(at)).trimmed().isEmpty())
         --at;
+    const size_t line = size_t(at - s.Lines.begin());
     s.Lines.insert(at, TLine::KeyLine(key, value));
+    // Only blanks follow it, so no indexed line moves: the new one goes to
+    // the end of its bucket, unless the table is due to grow.
+    if (s.Buckets.size() < 2 * (s.KeyCount + 1)) {
+        IndexKeys(s);
+        return;
+    }
+    TLine& added = s.Lines[line];
+    added.Hash = FoldedHash(key);
+    qsizetype* link = &s.Buckets[added.Hash & (s.Buckets.size() - 1)];
+    while (*link >= 0)
+        link = &s.Lines[size_t(*link)].Next;
+    *link = qsizetype(line);
+    ++s.KeyCount;
 }
 
 TIniFile::TLine TIniFile::TLine::KeyLine(const QString& key, const QString& value)
 {
     TLine l;
-    l.Text = key + QLatin1Char('=') + value;
+    l.Own = key + QLatin1Char('=') + value;
     l.KeyLen = key.size();
     l.ValueAt = key.size() + 1;
     l.ValueLen = value.size();
@@ -267,10 +356,10 @@ QStringList TIniFile::ReadSection(const QString& Section) const
     for (const TSection& s : FSections) {
         if (!s.HasHeader || !SameName(s.Name, sec))
             continue;
+        // A key is listed where it first appears in the sections of that name.
         for (const TLine& l : s.Lines)
-            if (l.IsKey()
-                && std::none_of(keys.cbegin(), keys.cend(), [&](const QString& k) { return SameName(k, l.Key()); }))
-                keys << l.Key().toString();
+            if (l.IsKey() && FindLine(sec, Key(l)) == &l)
+                keys << Key(l).toString();
     }
     return keys;
 }
@@ -306,8 +395,10 @@ QString TIniFile::Compose() const
                 out += QStringLiteral("\r\n");
             out += QLatin1Char('[') + s.Name + QStringLiteral("]\r\n");
         }
-        for (const TLine& l : s.Lines)
-            out += l.Text + QStringLiteral("\r\n");
+        for (const TLine& l : s.Lines) {
+            out += Text(l);
+            out += QStringLiteral("\r\n");
+        }
     }
     return out;
 }

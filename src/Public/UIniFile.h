@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -53,12 +54,17 @@ public:
     static std::optional<double> ParseFloat(const QString& Text);
 
 private:
+    // A line of the file is a span of FText; a line the program wrote holds
+    // its own text. Key and value are spans of the line; a key of length 0:
+    // no key line.
     struct TLine {
-        QString Text; // the line as it stands in the file
-        // Key and value as spans of Text; a key of length 0: no key line.
+        QString Own;
+        qsizetype At = 0, Len = 0;
         qsizetype KeyAt = 0, KeyLen = 0, ValueAt = 0, ValueLen = 0;
-        QStringView Key() const { return QStringView(Text).sliced(KeyAt, KeyLen); }
-        QStringView Value() const { return QStringView(Text).sliced(ValueAt, ValueLen); }
+        // The section's key index: hash of the case-folded key and the next
+        // key line of the same bucket, in file order (-1: none).
+        size_t Hash = 0;
+        qsizetype Next = -1;
         bool IsKey() const { return KeyLen > 0; }
         static TLine KeyLine(const QString& key, const QString& value);
     };
@@ -67,16 +73,24 @@ private:
         bool HasHeader = true; // false only for the lines before the first header
         QString Header;        // the header line as read; empty for a new section
         std::vector<TLine> Lines;
+        std::vector<qsizetype> Buckets; // first key line per hash bucket; empty: no keys
+        size_t KeyCount = 0;
     };
 
+    QStringView Text(const TLine& l) const { return l.Own.isNull() ? QStringView(FText).sliced(l.At, l.Len) : QStringView(l.Own); }
+    QStringView Key(const TLine& l) const { return Text(l).sliced(l.KeyAt, l.KeyLen); }
+    QStringView Value(const TLine& l) const { return Text(l).sliced(l.ValueAt, l.ValueLen); }
+    void IndexKeys(TSection& s) const;
+    const TLine* FindKey(const TSection& s, QStringView Key, size_t Hash) const;
     void Load();
     void Parse(const QString& Text);
-    const TLine* FindLine(const QString& Section, const QString& Ident) const;
-    TLine* FindLine(const QString& Section, const QString& Ident);
+    const TLine* FindLine(QStringView Section, QStringView Ident) const;
+    TLine* FindLine(QStringView Section, QStringView Ident);
     TSection& SectionForWrite(const QString& Section);
     QString Compose() const;
 
     QString FFileName;
+    QString FText; // the file as read; lines not written since are spans of it
     std::vector<TSection> FSections;
     bool FReadFailed = false;
 };

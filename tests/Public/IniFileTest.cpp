@@ -183,3 +183,72 @@ TEST_F(IniFileTest, IniReadBoolReadsOneValue)
     EXPECT_TRUE(IniReadBool(file, "Client", "Missing", true));
     EXPECT_FALSE(IniReadBool(Path("absent.ini"), "Client", "Debug", false));
 }
+
+TEST_F(IniFileTest, KeysMatchIgnoringCaseBeyondAscii)
+{
+    // Fullwidth Latin, Greek and Cyrillic letters have case; CJK text has none.
+    TIniFile ini(WriteGbk("c.ini",
+        QStringLiteral("[K]\r\n\uff21\uff42=1\r\n\u0391\u03b2=2\r\n\u0414\u0436=3\r\n\u540d=4\r\n"
+                       "\uff41\uff22=5\r\n\u03b1\u0392=6\r\n\u0434\u0416=7\r\n")));
+    const struct {
+        QString key;
+        int value;
+    } cases[] = {
+        { QStringLiteral("\uff41\uff42"), 1 },
+        { QStringLiteral("\uff21\uff22"), 1 },
+        { QStringLiteral("\u03b1\u03b2"), 2 },
+        { QStringLiteral("\u0391\u0392"), 2 },
+        { QStringLiteral("\u0434\u0436"), 3 },
+        { QStringLiteral("\u0414\u0416"), 3 },
+        { QStringLiteral("\u540d"), 4 },
+        { QStringLiteral("\u540d\u540d"), -1 },
+        { QStringLiteral("\u0391"), -1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        EXPECT_EQ(ini.ReadInteger("k", c.key, -1), c.value);
+    }
+    EXPECT_EQ(ini.ReadSection("K").size(), 4);
+}
+
+TEST_F(IniFileTest, ManyKeysStayFoundAcrossWrites)
+{
+    // Two sections of one name, each with many keys, then keys added and
+    // changed: every lookup keeps the first-wins and file-order rules.
+    QString text;
+    for (int part = 0; part < 2; ++part) {
+        text += QStringLiteral("[Big]\r\n");
+        for (int i = 0; i < 500; ++i)
+            text += QStringLiteral("Key%1=%2\r\n").arg(i + part * 250).arg(part);
+        text += QStringLiteral("\r\n");
+    }
+    const QString file = WriteGbk("many.ini", text);
+    TIniFile ini(file);
+    const QStringList keys = ini.ReadSection("big");
+    ASSERT_EQ(keys.size(), 750);
+    EXPECT_EQ(keys.first(), "Key0");
+    EXPECT_EQ(keys.last(), "Key749");
+    EXPECT_EQ(ini.ReadInteger("BIG", "key300", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("BIG", "key600", -1), 1);
+
+    ini.WriteInteger("big", "NEW1", 7);
+    ini.WriteInteger("big", "key499", 9);
+    ini.WriteInteger("big", "key700", 8);
+    ini.WriteInteger("big", "new2", 6);
+    ini.WriteInteger("big", "New1", 5);
+    EXPECT_EQ(ini.ReadInteger("big", "new1", -1), 5);
+    EXPECT_EQ(ini.ReadInteger("big", "NEW2", -1), 6);
+    EXPECT_EQ(ini.ReadInteger("big", "Key499", -1), 9);
+    EXPECT_EQ(ini.ReadInteger("big", "Key700", -1), 8);
+    EXPECT_EQ(ini.ReadInteger("big", "Key0", -1), 0);
+    EXPECT_EQ(ini.ReadSection("big").size(), 752);
+    ASSERT_TRUE(ini.UpdateFile());
+
+    const TIniFile back(file);
+    EXPECT_EQ(back.ReadSection("big"), ini.ReadSection("big"));
+    for (const QString& k : { QStringLiteral("new1"), QStringLiteral("Key499"), QStringLiteral("KEY700"), QStringLiteral("key12") })
+        EXPECT_EQ(back.ReadInteger("Big", k, -1), ini.ReadInteger("Big", k, -1)) << k.toStdString();
+    // The new keys sit after the last key of the first section, ahead of its blank.
+    const QByteArray bytes = ReadAll(file);
+    EXPECT_TRUE(bytes.contains("Key499=9\r\nNEW1=5\r\nnew2=6\r\n\r\n[Big]\r\n"));
+}

@@ -22,11 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dist.LoadFromFile(file);
         return 0;
     }
+    static const QString sections[] = { QStringLiteral("SvrConfig"), QStringLiteral("userConfig"), QStringLiteral("userlisg"),
+        QStringLiteral("NetSetting"), QStringLiteral("Client"), QStringLiteral("Tools") };
+    static const QString port = QStringLiteral("Trade_Port"), scale = QStringLiteral("Scale");
     TIniFile ini(file);
-    for (const char* section : { "SvrConfig", "userConfig", "userlisg", "NetSetting", "Client", "Tools" })
-        for (const QString& key : ini.ReadSection(QLatin1String(section)))
-            ini.ReadString(QLatin1String(section), key, QString());
-    ini.ReadInteger(QStringLiteral("SvrConfig"), QStringLiteral("Trade_Port"), 0);
-    ini.ReadFloat(QStringLiteral("Client"), QStringLiteral("Scale"), 0);
+    for (const QString& section : sections)
+        for (const QString& key : ini.ReadSection(section))
+            ini.ReadString(section, key, QString());
+    ini.ReadInteger(sections[0], port, 0);
+    ini.ReadFloat(sections[4], scale, 0);
     return 0;
 }
