@@ -38,13 +38,17 @@ bool UsableKey(const QString& key)
         && !key.startsWith(QLatin1Char(';'));
 }
 
-QString SectionNameOf(QStringView trimmedLine)
+QStringView SectionNameOf(QStringView trimmedLine)
 {
     // "[name]": the text up to the last ']'; without one, the rest of the line.
     const qsizetype close = trimmedLine.lastIndexOf(QLatin1Char(']'));
     const qsizetype len = close > 0 ? close - 1 : trimmedLine.size() - 1;
-    return trimmedLine.mid(1, len).trimmed().toString();
+    return trimmedLine.mid(1, len).trimmed();
 }
+
+// Names (of sections, of the keys of a section) are looked up one by one
+// up to this many, through a hash table beyond.
+constexpr size_t FewNames = 8;
 
 // Equal for any two names SameName matches: each UTF-16 unit case-folded as
 // the comparison folds it (surrogates, which fold as pairs, count alike).
@@ -69,8 +73,11 @@ TIniFile::TIniFile(const QString& FileName)
 void TIniFile::Load()
 {
     FSections.clear();
+    FLines.clear();
     FText.clear();
-    FSections.push_back(TSection { QString(), false, QString(), {}, {} });
+    TSection lead;
+    lead.HasHeader = false;
+    FSections.push_back(std::move(lead));
     if (FFileName.isEmpty())
         return;
     // Opened first: a file that opens needs no other look at the disk.
@@ -98,13 +105,8 @@ void TIniFile::Parse(const QString& Text)
     FText = Text;
     const QStringView text(FText);
     const qsizetype n = text.size();
-    struct TSpan {
-        qsizetype At, Len;
-        bool Header;
-    };
-    std::vector<TSpan> lines;
-    lines.reserve(size_t(text.count(QLatin1Char('\n')) + 1));
-    std::vector<size_t> headers; // each section's lines are counted first, so its list is made once
+    FLines.reserve(size_t(text.count(QLatin1Char('\n')) + 1));
+    FSections.reserve(size_t(text.count(QLatin1Char('[')) + 1));
     qsizetype nextLf = -1, nextCr = -1;
     for (qsizetype start = 0; start < n;) {
         if (nextLf < start)
@@ -116,91 +118,137 @@ void TIniFile::Parse(const QString& Text)
         if (nextCr < 0)
             nextCr = n;
         const qsizetype end = qMin(nextLf, nextCr);
-        const bool header = text.sliced(start, end - start).trimmed().startsWith(QLatin1Char('['));
-        if (header)
-            headers.push_back(lines.size());
-        lines.push_back({ start, end - start, header });
+        const QStringView raw = text.sliced(start, end - start);
+        const QStringView t = raw.trimmed();
+        if (t.startsWith(QLatin1Char('['))) {
+            FSections.back().Count = FLines.size() - FSections.back().First;
+            const QStringView name = SectionNameOf(t);
+            TSection sec;
+            sec.NameAt = name.data() - text.data();
+            sec.NameLen = name.size();
+            sec.HeaderAt = start;
+            sec.HeaderLen = raw.size();
+            sec.First = FLines.size();
+            FSections.push_back(std::move(sec));
+        } else {
+            TLine line;
+            line.At = start;
+            line.Len = raw.size();
+            const qsizetype eq = t.indexOf(QLatin1Char('='));
+            if (!t.startsWith(QLatin1Char(';')) && eq > 0) {
+                const QStringView key = t.left(eq).trimmed(), value = t.mid(eq + 1).trimmed();
+                line.KeyAt = key.data() - raw.data();
+                line.KeyLen = key.size();
+                line.ValueAt = value.data() - raw.data();
+                line.ValueLen = value.size();
+            }
+            FLines.push_back(std::move(line));
+        }
         start = end + (end + 1 < n && end == nextCr && nextLf == end + 1 ? 2 : 1);
     }
-    headers.push_back(lines.size());
-    FSections.back().Lines.reserve(headers.front());
-    size_t next = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const QStringView raw = text.sliced(lines[i].At, lines[i].Len);
-        const QStringView t = raw.trimmed();
-        if (lines[i].Header) {
-            ++next;
-            IndexKeys(FSections.back());
-            FSections.push_back(TSection { SectionNameOf(t), true, raw.toString(), {}, {} });
-            FSections.back().Lines.reserve(headers[next] - i - 1);
-            continue;
-        }
-        TLine line;
-        line.At = lines[i].At;
-        line.Len = lines[i].Len;
-        const qsizetype eq = t.indexOf(QLatin1Char('='));
-        if (!t.startsWith(QLatin1Char(';')) && eq > 0) {
-            const QStringView key = t.left(eq).trimmed(), value = t.mid(eq + 1).trimmed();
-            line.KeyAt = key.data() - raw.data();
-            line.KeyLen = key.size();
-            line.ValueAt = value.data() - raw.data();
-            line.ValueLen = value.size();
-        }
-        FSections.back().Lines.push_back(std::move(line));
-    }
-    IndexKeys(FSections.back());
+    FSections.back().Count = FLines.size() - FSections.back().First;
+    Reindex();
 }
 
-void TIniFile::IndexKeys(TSection& s) const
+void TIniFile::Reindex()
 {
-    size_t keys = 0;
-    for (TLine& l : s.Lines)
-        if (l.IsKey()) {
-            l.Hash = FoldedHash(Key(l));
-            ++keys;
+    // Sections by name; each bucket lists its sections in file order.
+    size_t named = 0;
+    for (TSection& s : FSections)
+        if (s.HasHeader) {
+            s.Hash = FoldedHash(Name(s));
+            ++named;
         }
-    s.Buckets.clear();
-    s.KeyCount = keys;
-    if (keys == 0)
-        return;
-    s.Buckets.assign(std::bit_ceil(keys * 2), -1);
-    const size_t mask = s.Buckets.size() - 1;
-    // From the last line up, so each bucket lists its lines in file order.
-    for (size_t i = s.Lines.size(); i-- > 0;) {
-        TLine& l = s.Lines[i];
-        if (!l.IsKey())
+    FSectionBuckets.clear();
+    if (named > FewNames) {
+        FSectionBuckets.assign(std::bit_ceil(named * 2), -1);
+        const size_t mask = FSectionBuckets.size() - 1;
+        for (size_t i = FSections.size(); i-- > 0;)
+            if (FSections[i].HasHeader) {
+                qsizetype& head = FSectionBuckets[FSections[i].Hash & mask];
+                FSections[i].Next = head;
+                head = qsizetype(i);
+            }
+    }
+    // Each name's sections chained to the first of them, which counts their keys.
+    for (size_t i = 0; i < FSections.size(); ++i) {
+        TSection& s = FSections[i];
+        s.Same = -1;
+        s.KeyCount = 0;
+        s.KeyBuckets.clear();
+        if (!s.HasHeader)
             continue;
-        qsizetype& head = s.Buckets[l.Hash & mask];
-        l.Next = head;
-        head = qsizetype(i);
+        s.FirstSame = FindSection(Name(s));
+        TSection& first = FSections[size_t(s.FirstSame)];
+        if (s.FirstSame != qsizetype(i))
+            FSections[size_t(first.LastSame)].Same = qsizetype(i);
+        first.LastSame = qsizetype(i);
+        for (size_t l = s.First; l < s.First + s.Count; ++l)
+            first.KeyCount += FLines[l].IsKey() ? 1 : 0;
+    }
+    // Key lines of a name with many keys by hash; from the last line up, so
+    // each bucket lists its lines in file order.
+    for (size_t i = 0; i < FSections.size(); ++i)
+        if (FSections[i].HasHeader && FSections[i].FirstSame == qsizetype(i) && FSections[i].KeyCount > FewNames)
+            FSections[i].KeyBuckets.assign(std::bit_ceil(FSections[i].KeyCount * 2), -1);
+    for (size_t i = FSections.size(); i-- > 0;) {
+        const TSection& s = FSections[i];
+        if (!s.HasHeader)
+            continue;
+        TSection& first = FSections[size_t(s.FirstSame)];
+        if (first.KeyBuckets.empty())
+            continue;
+        const size_t mask = first.KeyBuckets.size() - 1;
+        for (size_t l = s.First + s.Count; l-- > s.First;) {
+            TLine& line = FLines[l];
+            if (!line.IsKey())
+                continue;
+            line.Hash = FoldedHash(Key(line));
+            qsizetype& head = first.KeyBuckets[line.Hash & mask];
+            line.Next = head;
+            head = qsizetype(l);
+        }
     }
 }
 
-const TIniFile::TLine* TIniFile::FindKey(const TSection& s, QStringView Key, size_t Hash) const
+qsizetype TIniFile::FindSection(QStringView Section) const
 {
-    if (s.Buckets.empty())
+    if (FSectionBuckets.empty()) {
+        for (size_t i = 0; i < FSections.size(); ++i)
+            if (FSections[i].HasHeader && SameName(Name(FSections[i]), Section))
+                return qsizetype(i);
+        return -1;
+    }
+    const size_t hash = FoldedHash(Section);
+    for (qsizetype i = FSectionBuckets[hash & (FSectionBuckets.size() - 1)]; i >= 0; i = FSections[size_t(i)].Next)
+        if (FSections[size_t(i)].Hash == hash && SameName(Name(FSections[size_t(i)]), Section))
+            return i;
+    return -1;
+}
+
+const TIniFile::TLine* TIniFile::FindKey(qsizetype First, QStringView Key) const
+{
+    const TSection& first = FSections[size_t(First)];
+    if (first.KeyBuckets.empty()) {
+        for (qsizetype i = First; i >= 0; i = FSections[size_t(i)].Same) {
+            const TSection& s = FSections[size_t(i)];
+            for (size_t l = s.First; l < s.First + s.Count; ++l)
+                if (FLines[l].IsKey() && SameName(this->Key(FLines[l]), Key))
+                    return &FLines[l];
+        }
         return nullptr;
-    for (qsizetype i = s.Buckets[Hash & (s.Buckets.size() - 1)]; i >= 0;) {
-        const TLine& l = s.Lines[size_t(i)];
-        if (l.Hash == Hash && SameName(this->Key(l), Key))
-            return &l;
-        i = l.Next;
     }
+    const size_t hash = FoldedHash(Key);
+    for (qsizetype l = first.KeyBuckets[hash & (first.KeyBuckets.size() - 1)]; l >= 0; l = FLines[size_t(l)].Next)
+        if (FLines[size_t(l)].Hash == hash && SameName(this->Key(FLines[size_t(l)]), Key))
+            return &FLines[size_t(l)];
     return nullptr;
 }
 
 const TIniFile::TLine* TIniFile::FindLine(QStringView Section, QStringView Ident) const
 {
-    const QStringView key = Ident.trimmed();
-    const QStringView sec = Section.trimmed();
-    const size_t hash = FoldedHash(key);
-    for (const TSection& s : FSections) {
-        if (!s.HasHeader || !SameName(s.Name, sec))
-            continue;
-        if (const TLine* l = FindKey(s, key, hash))
-            return l;
-    }
-    return nullptr;
+    const qsizetype first = FindSection(Section.trimmed());
+    return first < 0 ? nullptr : FindKey(first, Ident.trimmed());
 }
 
 TIniFile::TLine* TIniFile::FindLine(QStringView Section, QStringView Ident)
@@ -282,15 +330,6 @@ double TIniFile::ReadFloat(const QString& Section, const QString& Ident, double 
     return v ? *v : Default;
 }
 
-TIniFile::TSection& TIniFile::SectionForWrite(const QString& Section)
-{
-    for (TSection& s : FSections)
-        if (s.HasHeader && SameName(s.Name, Section))
-            return s;
-    FSections.push_back(TSection { Section, true, QString(), {}, {} });
-    return FSections.back();
-}
-
 void TIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value)
 {
     const QString sec = OneLine(Section);
@@ -307,26 +346,24 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
         *l = std::move(line);
         return;
     }
-    TSection& s = SectionForWrite(sec);
-    // New keys go after the last non-blank line, ahead of trailing blanks.
-    auto at = s.Lines.end();
-    while (at != s.Lines.begin() && Text(*std::prev(at)).trimmed().isEmpty())
-        --at;
-    const size_t line = size_t(at - s.Lines.begin());
-    s.Lines.insert(at, TLine::KeyLine(key, value));
-    // Only blanks follow it, so no indexed line moves: the new one goes to
-    // the end of its bucket, unless the table is due to grow.
-    if (s.Buckets.size() < 2 * (s.KeyCount + 1)) {
-        IndexKeys(s);
-        return;
+    qsizetype at = FindSection(sec);
+    if (at < 0) {
+        TSection added;
+        added.OwnName = sec;
+        added.First = FLines.size();
+        FSections.push_back(std::move(added));
+        at = qsizetype(FSections.size() - 1);
     }
-    TLine& added = s.Lines[line];
-    added.Hash = FoldedHash(key);
-    qsizetype* link = &s.Buckets[added.Hash & (s.Buckets.size() - 1)];
-    while (*link >= 0)
-        link = &s.Lines[size_t(*link)].Next;
-    *link = qsizetype(line);
-    ++s.KeyCount;
+    TSection& s = FSections[size_t(at)];
+    // New keys go after the last non-blank line, ahead of trailing blanks.
+    size_t line = s.First + s.Count;
+    while (line > s.First && Text(FLines[line - 1]).trimmed().isEmpty())
+        --line;
+    FLines.insert(FLines.begin() + qsizetype(line), TLine::KeyLine(key, value));
+    ++s.Count;
+    for (size_t i = size_t(at) + 1; i < FSections.size(); ++i)
+        ++FSections[i].First;
+    Reindex();
 }
 
 TIniFile::TLine TIniFile::TLine::KeyLine(const QString& key, const QString& value)
@@ -352,14 +389,13 @@ void TIniFile::WriteBool(const QString& Section, const QString& Ident, bool Valu
 QStringList TIniFile::ReadSection(const QString& Section) const
 {
     QStringList keys;
-    const QString sec = Section.trimmed();
-    for (const TSection& s : FSections) {
-        if (!s.HasHeader || !SameName(s.Name, sec))
-            continue;
-        // A key is listed where it first appears in the sections of that name.
-        for (const TLine& l : s.Lines)
-            if (l.IsKey() && FindLine(sec, Key(l)) == &l)
-                keys << Key(l).toString();
+    const qsizetype first = FindSection(QStringView(Section).trimmed());
+    // A key is listed where it first appears in the sections of that name.
+    for (qsizetype i = first; i >= 0; i = FSections[size_t(i)].Same) {
+        const TSection& s = FSections[size_t(i)];
+        for (size_t l = s.First; l < s.First + s.Count; ++l)
+            if (FLines[l].IsKey() && FindKey(first, Key(FLines[l])) == &FLines[l])
+                keys << Key(FLines[l]).toString();
     }
     return keys;
 }
@@ -367,16 +403,26 @@ QStringList TIniFile::ReadSection(const QString& Section) const
 void TIniFile::EraseSection(const QString& Section)
 {
     const QString sec = Section.trimmed();
-    std::erase_if(FSections, [&](const TSection& s) { return s.HasHeader && SameName(s.Name, sec); });
+    std::vector<TSection> kept;
+    std::vector<TLine> lines;
+    kept.reserve(FSections.size());
+    lines.reserve(FLines.size());
+    for (TSection& s : FSections) {
+        if (s.HasHeader && SameName(Name(s), sec))
+            continue;
+        const size_t first = lines.size();
+        std::move(FLines.begin() + qsizetype(s.First), FLines.begin() + qsizetype(s.First + s.Count), std::back_inserter(lines));
+        s.First = first;
+        kept.push_back(std::move(s));
+    }
+    FSections = std::move(kept);
+    FLines = std::move(lines);
+    Reindex();
 }
 
 bool TIniFile::SectionExists(const QString& Section) const
 {
-    const QString sec = Section.trimmed();
-    for (const TSection& s : FSections)
-        if (s.HasHeader && SameName(s.Name, sec))
-            return true;
-    return false;
+    return FindSection(QStringView(Section).trimmed()) >= 0;
 }
 
 bool TIniFile::ValueExists(const QString& Section, const QString& Ident) const
@@ -388,15 +434,18 @@ QString TIniFile::Compose() const
 {
     QString out;
     for (const TSection& s : FSections) {
-        if (s.HasHeader && !s.Header.isEmpty()) {
-            out += s.Header + QStringLiteral("\r\n");
+        if (s.HasHeader && s.HeaderLen >= 0) {
+            out += QStringView(FText).sliced(s.HeaderAt, s.HeaderLen);
+            out += QStringLiteral("\r\n");
         } else if (s.HasHeader) {
             if (!out.isEmpty() && !out.endsWith(QStringLiteral("\r\n\r\n")))
                 out += QStringLiteral("\r\n");
-            out += QLatin1Char('[') + s.Name + QStringLiteral("]\r\n");
+            out += QLatin1Char('[');
+            out += Name(s);
+            out += QStringLiteral("]\r\n");
         }
-        for (const TLine& l : s.Lines) {
-            out += Text(l);
+        for (size_t l = s.First; l < s.First + s.Count; ++l) {
+            out += Text(FLines[l]);
             out += QStringLiteral("\r\n");
         }
     }

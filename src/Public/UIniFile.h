@@ -61,37 +61,54 @@ private:
         QString Own;
         qsizetype At = 0, Len = 0;
         qsizetype KeyAt = 0, KeyLen = 0, ValueAt = 0, ValueLen = 0;
-        // The section's key index: hash of the case-folded key and the next
-        // key line of the same bucket, in file order (-1: none).
+        // Hash of the case-folded key, and the next key line (in FLines) of
+        // its bucket in the key index of its section name, in file order.
         size_t Hash = 0;
         qsizetype Next = -1;
         bool IsKey() const { return KeyLen > 0; }
         static TLine KeyLine(const QString& key, const QString& value);
     };
+    // A section's lines are a range of FLines. Name and header of a section
+    // read are spans of FText; a section the program added owns its name.
+    // Sections of one name read as one: the first of them holds the index
+    // of their keys.
     struct TSection {
-        QString Name;
-        bool HasHeader = true; // false only for the lines before the first header
-        QString Header;        // the header line as read; empty for a new section
-        std::vector<TLine> Lines;
-        std::vector<qsizetype> Buckets; // first key line per hash bucket; empty: no keys
-        size_t KeyCount = 0;
+        QString OwnName;
+        qsizetype NameAt = 0, NameLen = 0;
+        qsizetype HeaderAt = 0, HeaderLen = -1; // the header line as read; -1: none (composed)
+        bool HasHeader = true;                  // false only for the lines before the first header
+        size_t First = 0, Count = 0;
+        size_t Hash = 0;        // of the case-folded name
+        qsizetype Next = -1;    // next section of its bucket in the section index
+        qsizetype FirstSame = -1; // the first section of the same name
+        qsizetype Same = -1;      // next section of the same name
+        qsizetype LastSame = -1;  // first of a name: the last section of that name
+        size_t KeyCount = 0;    // first of a name: key lines of all of them
+        std::vector<qsizetype> KeyBuckets; // first of a name: first key line per bucket; empty: none or few keys
     };
 
     QStringView Text(const TLine& l) const { return l.Own.isNull() ? QStringView(FText).sliced(l.At, l.Len) : QStringView(l.Own); }
     QStringView Key(const TLine& l) const { return Text(l).sliced(l.KeyAt, l.KeyLen); }
     QStringView Value(const TLine& l) const { return Text(l).sliced(l.ValueAt, l.ValueLen); }
-    void IndexKeys(TSection& s) const;
-    const TLine* FindKey(const TSection& s, QStringView Key, size_t Hash) const;
+    QStringView Name(const TSection& s) const
+    {
+        return s.OwnName.isNull() ? QStringView(FText).sliced(s.NameAt, s.NameLen) : QStringView(s.OwnName);
+    }
     void Load();
     void Parse(const QString& Text);
+    void Reindex();
+    // The first section named Section; -1: none.
+    qsizetype FindSection(QStringView Section) const;
+    const TLine* FindKey(qsizetype First, QStringView Key) const;
     const TLine* FindLine(QStringView Section, QStringView Ident) const;
     TLine* FindLine(QStringView Section, QStringView Ident);
-    TSection& SectionForWrite(const QString& Section);
     QString Compose() const;
 
     QString FFileName;
     QString FText; // the file as read; lines not written since are spans of it
     std::vector<TSection> FSections;
+    std::vector<TLine> FLines;
+    std::vector<qsizetype> FSectionBuckets; // first section per bucket; empty: few sections
     bool FReadFailed = false;
 };
 

@@ -252,3 +252,35 @@ TEST_F(IniFileTest, ManyKeysStayFoundAcrossWrites)
     const QByteArray bytes = ReadAll(file);
     EXPECT_TRUE(bytes.contains("Key499=9\r\nNEW1=5\r\nnew2=6\r\n\r\n[Big]\r\n"));
 }
+
+TEST_F(IniFileTest, ManySectionsOfOneNameReadAsOne)
+{
+    // Twenty names, each in two sections of other case, more than a few of
+    // each: lookups, listing, erasing and writing go by name.
+    QString text;
+    for (int part = 0; part < 2; ++part)
+        for (int s = 0; s < 20; ++s) {
+            text += part ? QStringLiteral("[SEC%1]\n").arg(s) : QStringLiteral("[sec%1]\n").arg(s);
+            for (int k = 0; k < 3; ++k)
+                text += QStringLiteral("k%1=%2\n").arg(k + part * 2).arg(s * 10 + part);
+        }
+    const QString file = WriteGbk("secs.ini", text);
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadSection("Sec7"), (QStringList { "k0", "k1", "k2", "k3", "k4" }));
+    EXPECT_EQ(ini.ReadInteger("SEC7", "k2", -1), 70);
+    EXPECT_EQ(ini.ReadInteger("sec7", "K4", -1), 71);
+    EXPECT_FALSE(ini.ValueExists("sec20", "k0"));
+
+    ini.EraseSection("sec3");
+    ini.WriteInteger("Sec19", "added", 1);
+    ini.WriteInteger("NewOne", "x", 2);
+    EXPECT_FALSE(ini.SectionExists("SEC3"));
+    EXPECT_EQ(ini.ReadInteger("sec4", "k3", -1), 41);
+    EXPECT_EQ(ini.ReadInteger("sec19", "ADDED", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("newone", "x", -1), 2);
+    ASSERT_TRUE(ini.UpdateFile());
+    const QByteArray bytes = ReadAll(file);
+    EXPECT_FALSE(bytes.contains("[sec3]"));
+    EXPECT_TRUE(bytes.contains("[sec19]\r\nk0=190\r\nk1=190\r\nk2=190\r\nadded=1\r\n[SEC0]"));
+    EXPECT_TRUE(bytes.endsWith("[SEC19]\r\nk2=191\r\nk3=191\r\nk4=191\r\n\r\n[NewOne]\r\nx=2\r\n"));
+}
