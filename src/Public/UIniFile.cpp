@@ -46,20 +46,26 @@ QStringView SectionNameOf(QStringView trimmedLine)
     return trimmedLine.mid(1, len).trimmed();
 }
 
-// Names (of sections, of the keys of a section) are looked up one by one
-// up to this many, through a hash table beyond.
-constexpr size_t FewNames = 8;
+// Names (of sections, of the keys of a section name) are looked up one by
+// one up to this many, through a hash table beyond.
+constexpr int FewNames = 8;
 
 // Equal for any two names SameName matches: each UTF-16 unit case-folded as
 // the comparison folds it (surrogates, which fold as pairs, count alike).
-size_t FoldedHash(QStringView name)
+uint32_t FoldedHash(QStringView name)
 {
-    size_t h = 14695981039346656037ull;
+    uint32_t h = 2166136261u;
     for (const QChar ch : name) {
         const char16_t u = ch.isSurrogate() ? char16_t(0xD800) : QChar::toCaseFolded(ch.unicode());
-        h = (h ^ u) * 1099511628211ull;
+        h = (h ^ u) * 16777619u;
     }
     return h;
+}
+
+// Buckets for n names: a power of two, at least twice n.
+size_t BucketCount(int n)
+{
+    return std::bit_ceil(size_t(n) * 2);
 }
 
 } // namespace
@@ -74,6 +80,7 @@ void TIniFile::Load()
 {
     FSections.clear();
     FLines.clear();
+    FOwn.clear();
     FText.clear();
     TSection lead;
     lead.HasHeader = false;
@@ -104,150 +111,172 @@ void TIniFile::Parse(const QString& Text)
     // at CR LF, CR or LF; text after the last break is a line when not empty.
     FText = Text;
     const QStringView text(FText);
-    const qsizetype n = text.size();
+    const int n = int(text.size()); // at most MaxFileSize
     FLines.reserve(size_t(text.count(QLatin1Char('\n')) + 1));
     FSections.reserve(size_t(text.count(QLatin1Char('[')) + 1));
-    qsizetype nextLf = -1, nextCr = -1;
-    for (qsizetype start = 0; start < n;) {
+    int nextLf = -1, nextCr = -1;
+    for (int start = 0; start < n;) {
         if (nextLf < start)
-            nextLf = text.indexOf(QLatin1Char('\n'), start);
+            nextLf = int(text.indexOf(QLatin1Char('\n'), start));
         if (nextCr < start)
-            nextCr = text.indexOf(QLatin1Char('\r'), start);
+            nextCr = int(text.indexOf(QLatin1Char('\r'), start));
         if (nextLf < 0)
             nextLf = n;
         if (nextCr < 0)
             nextCr = n;
-        const qsizetype end = qMin(nextLf, nextCr);
+        const int end = qMin(nextLf, nextCr);
         const QStringView raw = text.sliced(start, end - start);
         const QStringView t = raw.trimmed();
         if (t.startsWith(QLatin1Char('['))) {
-            FSections.back().Count = FLines.size() - FSections.back().First;
+            FSections.back().Count = int(FLines.size()) - FSections.back().First;
             const QStringView name = SectionNameOf(t);
             TSection sec;
-            sec.NameAt = name.data() - text.data();
-            sec.NameLen = name.size();
+            sec.NameAt = int(name.data() - text.data());
+            sec.NameLen = int(name.size());
             sec.HeaderAt = start;
-            sec.HeaderLen = raw.size();
-            sec.First = FLines.size();
-            FSections.push_back(std::move(sec));
+            sec.HeaderLen = end - start;
+            sec.First = int(FLines.size());
+            FSections.push_back(sec);
         } else {
             TLine line;
             line.At = start;
-            line.Len = raw.size();
+            line.Len = end - start;
             const qsizetype eq = t.indexOf(QLatin1Char('='));
             if (!t.startsWith(QLatin1Char(';')) && eq > 0) {
                 const QStringView key = t.left(eq).trimmed(), value = t.mid(eq + 1).trimmed();
-                line.KeyAt = key.data() - raw.data();
-                line.KeyLen = key.size();
-                line.ValueAt = value.data() - raw.data();
-                line.ValueLen = value.size();
+                line.KeyAt = int(key.data() - raw.data());
+                line.KeyLen = int(key.size());
+                line.ValueAt = int(value.data() - raw.data());
+                line.ValueLen = int(value.size());
             }
-            FLines.push_back(std::move(line));
+            FLines.push_back(line);
         }
         start = end + (end + 1 < n && end == nextCr && nextLf == end + 1 ? 2 : 1);
     }
-    FSections.back().Count = FLines.size() - FSections.back().First;
+    FSections.back().Count = int(FLines.size()) - FSections.back().First;
     Reindex();
+}
+
+QStringView TIniFile::Text(const TLine& l) const
+{
+    return l.Own < 0 ? QStringView(FText).sliced(l.At, l.Len) : QStringView(FOwn[size_t(l.Own)]);
+}
+
+QStringView TIniFile::Name(const TSection& s) const
+{
+    return s.OwnName < 0 ? QStringView(FText).sliced(s.NameAt, s.NameLen) : QStringView(FOwn[size_t(s.OwnName)]);
 }
 
 void TIniFile::Reindex()
 {
+    const int sections = int(FSections.size());
     // Sections by name; each bucket lists its sections in file order.
-    size_t named = 0;
-    for (TSection& s : FSections)
-        if (s.HasHeader) {
-            s.Hash = FoldedHash(Name(s));
-            ++named;
-        }
+    const int named = int(std::count_if(FSections.begin(), FSections.end(), [](const TSection& s) { return s.HasHeader; }));
     FSectionBuckets.clear();
     if (named > FewNames) {
-        FSectionBuckets.assign(std::bit_ceil(named * 2), -1);
+        FSectionBuckets.assign(BucketCount(named), -1);
         const size_t mask = FSectionBuckets.size() - 1;
-        for (size_t i = FSections.size(); i-- > 0;)
-            if (FSections[i].HasHeader) {
-                qsizetype& head = FSectionBuckets[FSections[i].Hash & mask];
-                FSections[i].Next = head;
-                head = qsizetype(i);
+        for (int i = sections; i-- > 0;)
+            if (FSections[size_t(i)].HasHeader) {
+                FSections[size_t(i)].Hash = FoldedHash(Name(FSections[size_t(i)]));
+                int& head = FSectionBuckets[FSections[size_t(i)].Hash & mask];
+                FSections[size_t(i)].Next = head;
+                head = i;
             }
     }
     // Each name's sections chained to the first of them, which counts their keys.
-    for (size_t i = 0; i < FSections.size(); ++i) {
-        TSection& s = FSections[i];
+    for (int i = 0; i < sections; ++i) {
+        TSection& s = FSections[size_t(i)];
         s.Same = -1;
-        s.KeyCount = 0;
-        s.KeyBuckets.clear();
+        s.KeyCount = s.KeyBuckets = 0;
         if (!s.HasHeader)
             continue;
-        s.FirstSame = FindSection(Name(s));
+        s.FirstSame = FindSection(Name(s), s.Hash);
         TSection& first = FSections[size_t(s.FirstSame)];
-        if (s.FirstSame != qsizetype(i))
-            FSections[size_t(first.LastSame)].Same = qsizetype(i);
-        first.LastSame = qsizetype(i);
-        for (size_t l = s.First; l < s.First + s.Count; ++l)
-            first.KeyCount += FLines[l].IsKey() ? 1 : 0;
+        if (s.FirstSame != i)
+            FSections[size_t(first.LastSame)].Same = i;
+        first.LastSame = i;
+        for (int l = s.First; l < s.First + s.Count; ++l)
+            first.KeyCount += FLines[size_t(l)].IsKey() ? 1 : 0;
     }
     // Key lines of a name with many keys by hash; from the last line up, so
     // each bucket lists its lines in file order.
-    for (size_t i = 0; i < FSections.size(); ++i)
-        if (FSections[i].HasHeader && FSections[i].FirstSame == qsizetype(i) && FSections[i].KeyCount > FewNames)
-            FSections[i].KeyBuckets.assign(std::bit_ceil(FSections[i].KeyCount * 2), -1);
-    for (size_t i = FSections.size(); i-- > 0;) {
-        const TSection& s = FSections[i];
+    FKeyBuckets.clear();
+    for (int i = 0; i < sections; ++i) {
+        TSection& s = FSections[size_t(i)];
+        if (s.HasHeader && s.FirstSame == i && s.KeyCount > FewNames) {
+            s.KeyBucketsAt = int(FKeyBuckets.size());
+            s.KeyBuckets = int(BucketCount(s.KeyCount));
+            FKeyBuckets.resize(FKeyBuckets.size() + size_t(s.KeyBuckets), -1);
+        }
+    }
+    for (int i = sections; i-- > 0;) {
+        const TSection& s = FSections[size_t(i)];
         if (!s.HasHeader)
             continue;
-        TSection& first = FSections[size_t(s.FirstSame)];
-        if (first.KeyBuckets.empty())
+        const TSection& first = FSections[size_t(s.FirstSame)];
+        if (first.KeyBuckets == 0)
             continue;
-        const size_t mask = first.KeyBuckets.size() - 1;
-        for (size_t l = s.First + s.Count; l-- > s.First;) {
-            TLine& line = FLines[l];
+        int* buckets = FKeyBuckets.data() + first.KeyBucketsAt;
+        for (int l = s.First + s.Count; l-- > s.First;) {
+            TLine& line = FLines[size_t(l)];
             if (!line.IsKey())
                 continue;
             line.Hash = FoldedHash(Key(line));
-            qsizetype& head = first.KeyBuckets[line.Hash & mask];
+            int& head = buckets[line.Hash & uint32_t(first.KeyBuckets - 1)];
             line.Next = head;
-            head = qsizetype(l);
+            head = l;
         }
     }
 }
 
-qsizetype TIniFile::FindSection(QStringView Section) const
+int TIniFile::FindSection(QStringView Section) const
+{
+    return FindSection(Section, FSectionBuckets.empty() ? 0 : FoldedHash(Section));
+}
+
+int TIniFile::FindSection(QStringView Section, uint32_t Hash) const
 {
     if (FSectionBuckets.empty()) {
         for (size_t i = 0; i < FSections.size(); ++i)
             if (FSections[i].HasHeader && SameName(Name(FSections[i]), Section))
-                return qsizetype(i);
+                return int(i);
         return -1;
     }
-    const size_t hash = FoldedHash(Section);
-    for (qsizetype i = FSectionBuckets[hash & (FSectionBuckets.size() - 1)]; i >= 0; i = FSections[size_t(i)].Next)
-        if (FSections[size_t(i)].Hash == hash && SameName(Name(FSections[size_t(i)]), Section))
+    for (int i = FSectionBuckets[Hash & (FSectionBuckets.size() - 1)]; i >= 0; i = FSections[size_t(i)].Next)
+        if (FSections[size_t(i)].Hash == Hash && SameName(Name(FSections[size_t(i)]), Section))
             return i;
     return -1;
 }
 
-const TIniFile::TLine* TIniFile::FindKey(qsizetype First, QStringView Key) const
+const TIniFile::TLine* TIniFile::FindKey(int First, QStringView Key) const
 {
     const TSection& first = FSections[size_t(First)];
-    if (first.KeyBuckets.empty()) {
-        for (qsizetype i = First; i >= 0; i = FSections[size_t(i)].Same) {
+    return FindKey(First, Key, first.KeyBuckets == 0 ? 0 : FoldedHash(Key));
+}
+
+const TIniFile::TLine* TIniFile::FindKey(int First, QStringView Key, uint32_t Hash) const
+{
+    const TSection& first = FSections[size_t(First)];
+    if (first.KeyBuckets == 0) {
+        for (int i = First; i >= 0; i = FSections[size_t(i)].Same) {
             const TSection& s = FSections[size_t(i)];
-            for (size_t l = s.First; l < s.First + s.Count; ++l)
-                if (FLines[l].IsKey() && SameName(this->Key(FLines[l]), Key))
-                    return &FLines[l];
+            for (int l = s.First; l < s.First + s.Count; ++l)
+                if (FLines[size_t(l)].IsKey() && SameName(this->Key(FLines[size_t(l)]), Key))
+                    return &FLines[size_t(l)];
         }
         return nullptr;
     }
-    const size_t hash = FoldedHash(Key);
-    for (qsizetype l = first.KeyBuckets[hash & (first.KeyBuckets.size() - 1)]; l >= 0; l = FLines[size_t(l)].Next)
-        if (FLines[size_t(l)].Hash == hash && SameName(this->Key(FLines[size_t(l)]), Key))
+    const int* buckets = FKeyBuckets.data() + first.KeyBucketsAt;
+    for (int l = buckets[Hash & uint32_t(first.KeyBuckets - 1)]; l >= 0; l = FLines[size_t(l)].Next)
+        if (FLines[size_t(l)].Hash == Hash && SameName(this->Key(FLines[size_t(l)]), Key))
             return &FLines[size_t(l)];
     return nullptr;
 }
 
 const TIniFile::TLine* TIniFile::FindLine(QStringView Section, QStringView Ident) const
 {
-    const qsizetype first = FindSection(Section.trimmed());
+    const int first = FindSection(Section.trimmed());
     return first < 0 ? nullptr : FindKey(first, Ident.trimmed());
 }
 
@@ -339,41 +368,50 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
         return;
     }
     const QString value = OneLine(Value);
-    if (TLine* l = FindLine(sec, key)) {
-        TLine line = TLine::KeyLine(Key(*l).toString(), value); // the key as the file spells it
-        line.Hash = l->Hash;
-        line.Next = l->Next;
-        *l = std::move(line);
+    if (sec.size() + key.size() + value.size() > MaxFileSize) {
+        DebugLog(QStringLiteral("Ini value refused, too long: [%1] %2 in %3").arg(sec, key, FFileName));
         return;
     }
-    qsizetype at = FindSection(sec);
+    if (TLine* l = FindLine(sec, key)) {
+        SetKeyLine(*l, Key(*l).toString(), value); // the key as the file spells it
+        return;
+    }
+    int at = FindSection(sec);
     if (at < 0) {
         TSection added;
-        added.OwnName = sec;
-        added.First = FLines.size();
-        FSections.push_back(std::move(added));
-        at = qsizetype(FSections.size() - 1);
+        added.OwnName = int(FOwn.size());
+        FOwn.push_back(sec);
+        added.First = int(FLines.size());
+        FSections.push_back(added);
+        at = int(FSections.size()) - 1;
     }
     TSection& s = FSections[size_t(at)];
     // New keys go after the last non-blank line, ahead of trailing blanks.
-    size_t line = s.First + s.Count;
-    while (line > s.First && Text(FLines[line - 1]).trimmed().isEmpty())
+    int line = s.First + s.Count;
+    while (line > s.First && Text(FLines[size_t(line - 1)]).trimmed().isEmpty())
         --line;
-    FLines.insert(FLines.begin() + qsizetype(line), TLine::KeyLine(key, value));
+    TLine added;
+    SetKeyLine(added, key, value);
+    FLines.insert(FLines.begin() + line, added);
     ++s.Count;
     for (size_t i = size_t(at) + 1; i < FSections.size(); ++i)
         ++FSections[i].First;
     Reindex();
 }
 
-TIniFile::TLine TIniFile::TLine::KeyLine(const QString& key, const QString& value)
+void TIniFile::SetKeyLine(TLine& l, const QString& Key, const QString& Value)
 {
-    TLine l;
-    l.Own = key + QLatin1Char('=') + value;
-    l.KeyLen = key.size();
-    l.ValueAt = key.size() + 1;
-    l.ValueLen = value.size();
-    return l;
+    QString text = Key + QLatin1Char('=') + Value;
+    if (l.Own < 0) {
+        l.Own = int(FOwn.size());
+        FOwn.push_back(std::move(text));
+    } else {
+        FOwn[size_t(l.Own)] = std::move(text);
+    }
+    l.KeyAt = 0;
+    l.KeyLen = int(Key.size());
+    l.ValueAt = int(Key.size()) + 1;
+    l.ValueLen = int(Value.size());
 }
 
 void TIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value)
@@ -389,13 +427,15 @@ void TIniFile::WriteBool(const QString& Section, const QString& Ident, bool Valu
 QStringList TIniFile::ReadSection(const QString& Section) const
 {
     QStringList keys;
-    const qsizetype first = FindSection(QStringView(Section).trimmed());
+    const int first = FindSection(QStringView(Section).trimmed());
     // A key is listed where it first appears in the sections of that name.
-    for (qsizetype i = first; i >= 0; i = FSections[size_t(i)].Same) {
+    for (int i = first; i >= 0; i = FSections[size_t(i)].Same) {
         const TSection& s = FSections[size_t(i)];
-        for (size_t l = s.First; l < s.First + s.Count; ++l)
-            if (FLines[l].IsKey() && FindKey(first, Key(FLines[l])) == &FLines[l])
-                keys << Key(FLines[l]).toString();
+        for (int l = s.First; l < s.First + s.Count; ++l) {
+            const TLine& line = FLines[size_t(l)];
+            if (line.IsKey() && FindKey(first, Key(line), line.Hash) == &line)
+                keys << Key(line).toString();
+        }
     }
     return keys;
 }
@@ -407,13 +447,12 @@ void TIniFile::EraseSection(const QString& Section)
     std::vector<TLine> lines;
     kept.reserve(FSections.size());
     lines.reserve(FLines.size());
-    for (TSection& s : FSections) {
+    for (TSection s : FSections) {
         if (s.HasHeader && SameName(Name(s), sec))
             continue;
-        const size_t first = lines.size();
-        std::move(FLines.begin() + qsizetype(s.First), FLines.begin() + qsizetype(s.First + s.Count), std::back_inserter(lines));
-        s.First = first;
-        kept.push_back(std::move(s));
+        lines.insert(lines.end(), FLines.begin() + s.First, FLines.begin() + s.First + s.Count);
+        s.First = int(lines.size()) - s.Count;
+        kept.push_back(s);
     }
     FSections = std::move(kept);
     FLines = std::move(lines);
@@ -444,8 +483,8 @@ QString TIniFile::Compose() const
             out += Name(s);
             out += QStringLiteral("]\r\n");
         }
-        for (size_t l = s.First; l < s.First + s.Count; ++l) {
-            out += Text(FLines[l]);
+        for (int l = s.First; l < s.First + s.Count; ++l) {
+            out += Text(FLines[size_t(l)]);
             out += QStringLiteral("\r\n");
         }
     }

@@ -54,61 +54,61 @@ public:
     static std::optional<double> ParseFloat(const QString& Text);
 
 private:
-    // A line of the file is a span of FText; a line the program wrote holds
-    // its own text. Key and value are spans of the line; a key of length 0:
-    // no key line.
+    // A line is a span of FText, or its own text in FOwn when the program
+    // wrote it. Key and value are spans of the line; a key of length 0: no key
+    // line. Offsets are 32-bit: no text longer than MaxFileSize is kept.
     struct TLine {
-        QString Own;
-        qsizetype At = 0, Len = 0;
-        qsizetype KeyAt = 0, KeyLen = 0, ValueAt = 0, ValueLen = 0;
+        int At = 0, Len = 0;
+        int KeyAt = 0, KeyLen = 0, ValueAt = 0, ValueLen = 0;
+        int Own = -1; // index in FOwn; -1: a span of FText
         // Hash of the case-folded key, and the next key line (in FLines) of
         // its bucket in the key index of its section name, in file order.
-        size_t Hash = 0;
-        qsizetype Next = -1;
+        uint32_t Hash = 0;
+        int Next = -1;
         bool IsKey() const { return KeyLen > 0; }
-        static TLine KeyLine(const QString& key, const QString& value);
     };
-    // A section's lines are a range of FLines. Name and header of a section
-    // read are spans of FText; a section the program added owns its name.
-    // Sections of one name read as one: the first of them holds the index
-    // of their keys.
+    // A section's lines are a range of FLines; its name is a span of FText,
+    // or its own text in FOwn for a section the program added. Sections of
+    // one name read as one: the first of them holds the index of their keys.
     struct TSection {
-        QString OwnName;
-        qsizetype NameAt = 0, NameLen = 0;
-        qsizetype HeaderAt = 0, HeaderLen = -1; // the header line as read; -1: none (composed)
-        bool HasHeader = true;                  // false only for the lines before the first header
-        size_t First = 0, Count = 0;
-        size_t Hash = 0;        // of the case-folded name
-        qsizetype Next = -1;    // next section of its bucket in the section index
-        qsizetype FirstSame = -1; // the first section of the same name
-        qsizetype Same = -1;      // next section of the same name
-        qsizetype LastSame = -1;  // first of a name: the last section of that name
-        size_t KeyCount = 0;    // first of a name: key lines of all of them
-        std::vector<qsizetype> KeyBuckets; // first of a name: first key line per bucket; empty: none or few keys
+        int NameAt = 0, NameLen = 0, OwnName = -1;
+        int HeaderAt = 0, HeaderLen = -1; // the header line as read; -1: none (composed)
+        bool HasHeader = true;            // false only for the lines before the first header
+        int First = 0, Count = 0;
+        uint32_t Hash = 0; // of the case-folded name
+        int Next = -1;     // next section of its bucket in the section index
+        int FirstSame = -1, Same = -1; // the first, and the next, section of the same name
+        // The first of a name: the last section of that name, the key lines of
+        // all of them, and their hash buckets in FKeyBuckets (none for few keys).
+        int LastSame = -1, KeyCount = 0, KeyBucketsAt = 0, KeyBuckets = 0;
     };
 
-    QStringView Text(const TLine& l) const { return l.Own.isNull() ? QStringView(FText).sliced(l.At, l.Len) : QStringView(l.Own); }
+    QStringView Text(const TLine& l) const;
     QStringView Key(const TLine& l) const { return Text(l).sliced(l.KeyAt, l.KeyLen); }
     QStringView Value(const TLine& l) const { return Text(l).sliced(l.ValueAt, l.ValueLen); }
-    QStringView Name(const TSection& s) const
-    {
-        return s.OwnName.isNull() ? QStringView(FText).sliced(s.NameAt, s.NameLen) : QStringView(s.OwnName);
-    }
+    QStringView Name(const TSection& s) const;
     void Load();
     void Parse(const QString& Text);
     void Reindex();
     // The first section named Section; -1: none.
-    qsizetype FindSection(QStringView Section) const;
-    const TLine* FindKey(qsizetype First, QStringView Key) const;
+    int FindSection(QStringView Section) const;
+    // The same, given the name's hash when the sections are hashed.
+    int FindSection(QStringView Section, uint32_t Hash) const;
+    const TLine* FindKey(int First, QStringView Key) const;
+    const TLine* FindKey(int First, QStringView Key, uint32_t Hash) const;
     const TLine* FindLine(QStringView Section, QStringView Ident) const;
     TLine* FindLine(QStringView Section, QStringView Ident);
+    // A written line: the key, '=' and the value.
+    void SetKeyLine(TLine& l, const QString& Key, const QString& Value);
     QString Compose() const;
 
     QString FFileName;
-    QString FText; // the file as read; lines not written since are spans of it
+    QString FText;             // the file as read
+    std::vector<QString> FOwn; // texts the program wrote
     std::vector<TSection> FSections;
     std::vector<TLine> FLines;
-    std::vector<qsizetype> FSectionBuckets; // first section per bucket; empty: few sections
+    std::vector<int> FSectionBuckets; // first section per bucket; empty: few sections
+    std::vector<int> FKeyBuckets;     // first key line per bucket, per section name
     bool FReadFailed = false;
 };
 

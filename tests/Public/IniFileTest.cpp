@@ -173,6 +173,11 @@ TEST_F(IniFileTest, MissingUnreadableAndOversizedFiles)
     EXPECT_FALSE(oversized.UpdateFile());
     EXPECT_EQ(QFileInfo(Path("big.ini")).size(), TIniFile::MaxFileSize + 1);
     EXPECT_TRUE(LogText().contains("too large"));
+
+    // A value that would make a file too large to read back is not kept.
+    missing.WriteString("x", "k", QString(TIniFile::MaxFileSize, QLatin1Char('v')));
+    EXPECT_EQ(missing.ReadString("x", "k", "?"), "v");
+    EXPECT_TRUE(LogText().contains("too long"));
 }
 
 TEST_F(IniFileTest, IniReadBoolReadsOneValue)
