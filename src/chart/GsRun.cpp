@@ -41,7 +41,7 @@ const std::array<QString, 12>& SplitOrder()
 // sep := ":=" | ":" | "=" ; call := NAME "(" [ arg { "," arg } ] ")" ;
 // setting := ( "techname" | "techtitle" | "drawk" ) sep text
 // st is a new step.
-void TGS::ParseStep(TRunStep& st, const QString& statement) const
+void TGS::ParseStep(TRunStep& st, const QString& statement)
 {
     using K = TRunStep::TKind;
     const QString s = statement.trimmed().toLower();
@@ -70,8 +70,10 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
         st.FuncName = expr.left(open).toString();
         // More than 20 arguments: the rest is ignored.
         size_t k = 0;
+        TFuncArgs& args = StepArgs.emplace_back();
+        st.Args = &args;
         ForEachField(expr.sliced(open + 1, close - open - 1), u",", MaxCallArgs, [&](QStringView arg) {
-            st.Args[k++] = arg.toString();
+            args[k++] = arg.toString();
             return true;
         });
         st.Handler = FuncList.FindFunction(st.FuncName);
@@ -102,8 +104,11 @@ void TGS::BuildSteps()
 {
     Steps.clear();
     Steps.resize(size_t(Program.size()));
+    StepArgs.clear();
+    StepArgs.reserve(size_t(Program.size()));
+    // at(): a list shared with a caller is read, not copied.
     for (qsizetype i = 0; i < Program.size(); ++i)
-        ParseStep(Steps[size_t(i)], Program[i]);
+        ParseStep(Steps[size_t(i)], Program.at(i));
     bool filterAhead = false;
     for (auto st = Steps.rbegin(); st != Steps.rend(); ++st) {
         filterAhead = filterAhead || (st->Kind == TRunStep::TKind::Call && st->Filter);
@@ -187,7 +192,7 @@ int TGS::RunAllSteps()
         }
         switch (st.Kind) {
         case K::Call:
-            if (!st.Handler || !(*st.Handler)(st.Name, st.FuncName, st.Args))
+            if (!st.Handler || !(*st.Handler)(st.Name, st.FuncName, *st.Args))
                 return index;
             break;
         case K::Operation:

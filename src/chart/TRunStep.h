@@ -22,7 +22,9 @@ struct TRunStep {
     bool Filter = false;      // EMA, EXPMA, SMA, DMA: may wait to run with others
     bool Elementwise = false; // a function of each bar's values alone: may wait too
     bool FilterAhead = false; // a filter call follows, here or later
-    TFuncArgs Args;
+    // A call's arguments, kept apart: most steps are no call, and a step is
+    // made and dropped on every compile.
+    const TFuncArgs* Args = nullptr;
 
     QString Left, Right, Op;
 

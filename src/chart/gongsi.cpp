@@ -267,6 +267,7 @@ void TGS::ResetProgram()
     Release(Source);
     Release(Program);
     Release(Steps);
+    Release(StepArgs);
     Release(Waiting);
     Release(WaitingLevels);
     Work = TGsWork();

@@ -214,7 +214,7 @@ private:
     void ClearUnwrittenResults();
     Tbian* PriceSeriesFor(const QString& name) const;
     void BuildSteps();
-    void ParseStep(TRunStep& step, const QString& statement) const;
+    void ParseStep(TRunStep& step, const QString& statement);
     const QString& StepLine(TRunStep& step, const QString& head, int& colour);
     bool ValueOperand(const QString& text, TOperand& op);
     bool ConstantValue(const QString& name, QStringView& value) const;
@@ -227,6 +227,9 @@ private:
     };
     std::vector<TDerivedEntry> Derived;
     std::vector<TRunStep> Steps;
+    // The call steps' arguments; never grows past its reserve, so the
+    // steps' pointers stay valid.
+    std::vector<TFuncArgs> StepArgs;
     bool StepsValid = false;
     uint32_t RunStamp = 0;
     QString LastShownError;
