@@ -44,30 +44,37 @@ const std::array<QString, 12>& SplitOrder()
 void TGS::ParseStep(TRunStep& st, const QString& statement)
 {
     using K = TRunStep::TKind;
-    const QString s = statement.trimmed().toLower();
+    st.Text = statement.trimmed().toLower();
+    const QString& s = st.Text;
     if (s.isEmpty() || s.startsWith(u'#') || s.startsWith(u'*') || s.startsWith(u'{'))
         return;
+    // The step's texts are views of Text where nothing keeps them past the
+    // step; the call's name and arguments reach the built-ins, which may.
+    auto view = [](QStringView part) { return part.isEmpty() ? QString() : QString::fromRawData(part.data(), part.size()); };
     int len = 0;
     const qsizetype sep = FindNameSeparator(s, len);
-    st.Name = sep >= 0 ? s.left(sep) : QString();
+    const QStringView name = sep >= 0 ? QStringView(s).left(sep) : QStringView();
+    st.Name = view(name);
     st.Drawn = sep >= 0 && len == 1 && s[sep] == u':';
     QStringView expr = QStringView(s).sliced(sep >= 0 ? sep + len : 0).left(kMaxTextPart);
     const qsizetype comma = FindAttributeComma(expr);
     if (comma >= 0) {
-        st.Attrs = expr.sliced(comma + 1).left(kMaxTextPart).toString();
+        st.Attrs = view(expr.sliced(comma + 1).left(kMaxTextPart));
         expr.truncate(comma);
     }
-    // The whole statement is the expression: no copy.
-    st.Expr = expr.size() == s.size() ? s : expr.toString();
+    st.Expr = view(expr);
     st.NeedsColor = !st.Attrs.contains(u"color");
-    if (st.Name == u"techtitle" || st.Name == u"drawk" || st.Name == u"techname") {
-        st.Kind = st.Name == u"techtitle" ? K::TechTitle : st.Name == u"drawk" ? K::DrawK : K::TechName;
+    if (name == u"techtitle" || name == u"drawk" || name == u"techname") {
+        st.Kind = name == u"techtitle" ? K::TechTitle : name == u"drawk" ? K::DrawK : K::TechName;
+        // Kept as the window's title and name.
+        st.Expr = expr.toString();
         return;
     }
     const qsizetype open = expr.indexOf(u'('), close = expr.indexOf(u')');
     if (open >= 0 && close >= 0 && open < close) {
         st.Kind = K::Call;
-        st.FuncName = expr.left(open).toString();
+        st.Name = name.toString();
+        st.FuncName = view(expr.left(open));
         // More than 20 arguments: the rest is ignored.
         size_t k = 0;
         TFuncArgs& args = StepArgs.emplace_back();
@@ -86,14 +93,22 @@ void TGS::ParseStep(TRunStep& st, const QString& statement)
         return;
     }
     for (const QString& op : SplitOrder()) {
-        if (expr.contains(op)) {
-            st.Kind = K::Operation;
-            st.Op = op;
+        const qsizetype at = expr.indexOf(op);
+        if (at < 0)
+            continue;
+        st.Kind = K::Operation;
+        st.Op = op;
+        if (expr.contains(u'\'')) {
             const TFieldText t(expr);
             st.Left = t.At(op, 1);
             st.Right = t.At(op, 2);
             return;
         }
+        // The operands: before the first operator, and up to the next.
+        const QStringView rest = expr.sliced(at + op.size());
+        st.Left = view(expr.left(at));
+        st.Right = view(rest.left(rest.indexOf(op)));
+        return;
     }
     st.Kind = K::Operand;
     if (!st.Name.isEmpty())

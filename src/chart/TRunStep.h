@@ -12,6 +12,9 @@ struct TRunStep {
     enum class TKind : uint8_t { Skip, TechTitle, DrawK, TechName, Call, Operation, Operand, Other };
 
     TKind Kind = TKind::Skip;
+    // The statement in lower case. Texts below may be views of it (made by
+    // QString::fromRawData): it never changes while the step lives.
+    QString Text;
     QString Name; // lower case; empty for an unnamed statement
     bool Drawn = false;
     QString Expr;
