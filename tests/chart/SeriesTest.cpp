@@ -41,7 +41,7 @@ TEST(Tbian, CreatesZeroedAndCopiesExactlyCount)
 TEST(Tbian, NameGivenAsAViewIsCopied)
 {
     // The run names series with views of its statements' texts.
-    QString text = QStringLiteral("ma5:=close");
+    QString text = QString::fromLatin1("ma5:=close");
     Tbian s(QString::fromRawData(text.constData(), 3), 1);
     text[0] = u'x';
     EXPECT_EQ(s.Name, u"ma5");
