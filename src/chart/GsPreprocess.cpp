@@ -43,6 +43,8 @@ bool TGS::Compile(const QString& text)
     }
     const QStringList lines = SplitLines(text);
     QStringList program;
+    // Most programs fit: flattening appends one statement at a time.
+    program.reserve(32);
     const bool ok = Preprocess(lines, program);
     if (ok && !program.isEmpty()) {
         ResetProgram();

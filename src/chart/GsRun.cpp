@@ -6,6 +6,7 @@
 #include "GsOps.h"
 #include "GsSyntax.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -63,9 +64,11 @@ void TGS::ParseStep(TRunStep& st, const QString& statement)
         expr.truncate(comma);
     }
     st.Expr = view(expr);
-    st.NeedsColor = !st.Attrs.contains(u"color");
-    if (name == u"techtitle" || name == u"drawk" || name == u"techname") {
-        st.Kind = name == u"techtitle" ? K::TechTitle : name == u"drawk" ? K::DrawK : K::TechName;
+    static constexpr QStringView kColor = u"color";
+    st.NeedsColor = !st.Attrs.contains(kColor);
+    static constexpr QStringView kTechTitle = u"techtitle", kDrawK = u"drawk", kTechName = u"techname";
+    if (name == kTechTitle || name == kDrawK || name == kTechName) {
+        st.Kind = name == kTechTitle ? K::TechTitle : name == kDrawK ? K::DrawK : K::TechName;
         // Kept as the window's title and name.
         st.Expr = expr.toString();
         return;
@@ -84,7 +87,8 @@ void TGS::ParseStep(TRunStep& st, const QString& statement)
             return true;
         });
         st.Handler = FuncList.FindFunction(st.FuncName);
-        st.Filter = st.FuncName == u"ema" || st.FuncName == u"expma" || st.FuncName == u"sma" || st.FuncName == u"dma";
+        static constexpr QStringView kFilters[] = {u"ema", u"expma", u"sma", u"dma"};
+        st.Filter = std::find(std::begin(kFilters), std::end(kFilters), st.FuncName) != std::end(kFilters);
         st.Elementwise = IsElementwiseFunction(st.FuncName);
         return;
     }
