@@ -232,7 +232,7 @@ int TGS::RunAllSteps()
                     return index;
                 if (r != src)
                     std::copy(src->Values.begin(), src->Values.begin() + r->Count, r->Values.begin());
-            } else if (GetConstValue(st.Expr, v)) {
+            } else if (GetConstValue(st.Expr, v, true)) {
                 Constants.append(st.ConstLine);
             }
             break;
@@ -250,7 +250,7 @@ bool TGS::ValueOperand(const QString& text, TOperand& op)
         return true;
     }
     double v = 0;
-    if (!GetConstValue(text, v))
+    if (!GetConstValue(text, v, true))
         return false;
     op = {nullptr, v};
     return true;

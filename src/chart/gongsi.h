@@ -55,7 +55,9 @@ public:
     // wholeWrite: the caller writes every bar 0 .. BarCount - 1, so the
     // series need not be cleared first.
     Tbian* ResultSeries(const QString& name, int count, bool wholeWrite = false);
-    bool GetConstValue(const QString& text, double& value);
+    // notSeries: the caller has just found no series of that name, so the
+    // lookup is not made again.
+    bool GetConstValue(const QString& text, double& value, bool notSeries = false);
     // Drops the program with all it left: results, lines, error texts and
     // the scratch memory of its runs.
     void ResetProgram();
