@@ -201,8 +201,10 @@ bool TGS::CompileStatement(QStringView statement, QStringList& program, int line
             continue;
         }
 
-        QString whole = name.isEmpty() ? inner.toString() : Concat({name, u"(", inner, u")"});
-        if (!name.isEmpty() && !innerPlain) {
+        QString whole;
+        if (name.isEmpty() || innerPlain) {
+            whole = name.isEmpty() ? inner.toString() : Concat({name, u"(", inner, u")"});
+        } else {
             QStringList args;
             bool ok = true;
             ForEachField(inner, u",", 101, [&](QStringView arg) {
