@@ -35,7 +35,7 @@ bool ValueArg(TGS& g, const QString& text, TOperand& op)
         return true;
     }
     double v = 0;
-    if (!g.GetConstValue(text, v))
+    if (!g.GetConstValue(text, v, true))
         return false;
     op = {nullptr, v};
     return true;

@@ -201,8 +201,10 @@ bool TGS::CompileStatement(QStringView statement, QStringList& program, int line
             continue;
         }
 
-        QString whole = name.isEmpty() ? inner.toString() : Concat({name, u"(", inner, u")"});
-        if (!name.isEmpty() && !innerPlain) {
+        QString whole;
+        if (name.isEmpty() || innerPlain) {
+            whole = name.isEmpty() ? inner.toString() : Concat({name, u"(", inner, u")"});
+        } else {
             QStringList args;
             bool ok = true;
             ForEachField(inner, u",", 101, [&](QStringView arg) {
@@ -259,9 +261,10 @@ const QString& OperatorToken(QChar ch, bool withEq)
     return kOps[at - kChars];
 }
 
-std::vector<QString> Tokenize(QStringView expr)
+// Views into expr and into the operator tokens.
+std::vector<QStringView> Tokenize(QStringView expr)
 {
-    std::vector<QString> tokens;
+    std::vector<QStringView> tokens;
     // An operand is the text since the last operator: its characters and
     // signs are never cut apart.
     qsizetype start = 0;
@@ -280,7 +283,7 @@ std::vector<QString> Tokenize(QStringView expr)
         const bool sign = ch == u'-' && ((afterOp && i == start) || (i > 0 && (expr[i - 1] == u'(' || expr[i - 1] == u',')));
         if (sign)
             continue;
-        tokens.push_back(expr.sliced(start, i - start).toString());
+        tokens.push_back(expr.sliced(start, i - start));
         const bool withEq = (ch == u'<' || ch == u'>') && i + 1 < expr.size() && expr[i + 1] == u'=';
         tokens.push_back(OperatorToken(ch, withEq));
         if (withEq)
@@ -289,19 +292,19 @@ std::vector<QString> Tokenize(QStringView expr)
         afterOp = true;
     }
     if (start < expr.size())
-        tokens.push_back(expr.sliced(start).toString());
+        tokens.push_back(expr.sliced(start));
     return tokens;
 }
 
-QString Joined(QStringView prefix, const std::vector<QString>& tokens, const QString& attributes)
+QString Joined(QStringView prefix, const std::vector<QStringView>& tokens, const QString& attributes)
 {
     qsizetype n = prefix.size() + attributes.size();
-    for (const QString& t : tokens)
+    for (QStringView t : tokens)
         n += t.size();
     QString s;
     s.reserve(n);
     s += prefix;
-    for (const QString& t : tokens)
+    for (QStringView t : tokens)
         s += t;
     s += attributes;
     return s;
@@ -329,7 +332,7 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     if (CountOperators(expr, false) <= 1)
         return append(statement + attributes);
 
-    std::vector<QString> tok = Tokenize(expr);
+    std::vector<QStringView> tok = Tokenize(expr);
     auto mismatch = [&] {
         LastError = LineNumberPrefix(line) + QStringLiteral("运算符不配匹!");
         return false;
@@ -343,19 +346,22 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     // and stop as soon as three tokens remain, so the last operation stays
     // in the statement itself.
     bool ok = true;
+    // The temporaries' names, which tokens view: a name's characters stay
+    // in place when the vector grows.
+    std::vector<QString> temps;
     auto pass = [&](auto matches) {
         // In place: tok[0 .. w) is the output so far, never ahead of j.
         size_t w = 1;
         const size_t n = tok.size();
         for (size_t j = 1; j + 1 < n; j += 2) {
             if (ok && w + (n - j) > 3 && matches(tok[j])) {
-                const QString t = NewTemporary(false, line, program);
+                const QString& t = temps.emplace_back(NewTemporary(false, line, program));
                 ok = append(Concat({t, u":=", tok[w - 1], tok[j], tok[j + 1]}));
                 tok[w - 1] = t;
             } else {
                 if (w != j) {
-                    tok[w] = std::move(tok[j]);
-                    tok[w + 1] = std::move(tok[j + 1]);
+                    tok[w] = tok[j];
+                    tok[w + 1] = tok[j + 1];
                 }
                 w += 2;
             }
@@ -364,11 +370,11 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     };
     // ORDER OPS: "*" "/" together, then "+" "-" together, each left to
     // right; then one operator at a time in this order.
-    pass([](const QString& t) { return t == u"*" || t == u"/"; });
-    pass([](const QString& t) { return t == u"+" || t == u"-"; });
+    pass([](QStringView t) { return t == u"*" || t == u"/"; });
+    pass([](QStringView t) { return t == u"+" || t == u"-"; });
     static const char16_t* const kOrder[] = {u"*", u"/", u"+", u"-", u"^", u"<", u"<=", u">=", u">", u"=", u"|", u"&"};
     for (const char16_t* op : kOrder)
-        pass([op](const QString& t) { return t == QStringView(op); });
+        pass([op](QStringView t) { return t == QStringView(op); });
     if (!ok)
         return false;
     if (tok.size() % 2 == 0)

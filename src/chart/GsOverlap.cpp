@@ -258,10 +258,11 @@ bool TGS::StepTouchesFilters(const TRunStep& st)
         return false; // the step itself joins or runs (JoinElementwise)
     if (st.Kind != K::Call)
         return st.Kind == K::Operand ? mentions(st.Expr) : true;
-    for (size_t k = st.Filter ? 1 : 0; k < st.Args.size(); ++k) {
-        if (st.Args[k].isEmpty())
+    const TFuncArgs& args = *st.Args;
+    for (size_t k = st.Filter ? 1 : 0; k < args.size(); ++k) {
+        if (args[k].isEmpty())
             break;
-        if (mentions(st.Args[k]))
+        if (mentions(args[k]))
             return true;
     }
     return false;

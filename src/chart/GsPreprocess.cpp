@@ -14,6 +14,8 @@ static constexpr int kMaxFieldsPerLine = 100;
 static QStringList SplitLines(const QString& text)
 {
     QStringList lines;
+    // Room for every line at once: a line break ends at most one line.
+    lines.reserve(text.count(u'\n') + text.count(u'\r') + 1);
     qsizetype from = 0;
     // The next line feed and carriage return at or after from.
     qsizetype lf = text.indexOf(u'\n'), cr = text.indexOf(u'\r');
@@ -41,11 +43,13 @@ bool TGS::Compile(const QString& text)
     }
     const QStringList lines = SplitLines(text);
     QStringList program;
+    // Most programs fit: flattening appends one statement at a time.
+    program.reserve(32);
     const bool ok = Preprocess(lines, program);
     if (ok && !program.isEmpty()) {
         ResetProgram();
         Source = lines;
-        Program = program;
+        Program = std::move(program);
         Run();
     }
     return ok;

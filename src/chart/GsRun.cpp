@@ -6,6 +6,7 @@
 #include "GsOps.h"
 #include "GsSyntax.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -41,41 +42,53 @@ const std::array<QString, 12>& SplitOrder()
 // sep := ":=" | ":" | "=" ; call := NAME "(" [ arg { "," arg } ] ")" ;
 // setting := ( "techname" | "techtitle" | "drawk" ) sep text
 // st is a new step.
-void TGS::ParseStep(TRunStep& st, const QString& statement) const
+void TGS::ParseStep(TRunStep& st, const QString& statement)
 {
     using K = TRunStep::TKind;
-    const QString s = statement.trimmed().toLower();
+    st.Text = statement.trimmed().toLower();
+    const QString& s = st.Text;
     if (s.isEmpty() || s.startsWith(u'#') || s.startsWith(u'*') || s.startsWith(u'{'))
         return;
+    // The step's texts are views of Text where nothing keeps them past the
+    // step; the call's name and arguments reach the built-ins, which may.
+    auto view = [](QStringView part) { return part.isEmpty() ? QString() : QString::fromRawData(part.data(), part.size()); };
     int len = 0;
     const qsizetype sep = FindNameSeparator(s, len);
-    st.Name = sep >= 0 ? s.left(sep) : QString();
+    const QStringView name = sep >= 0 ? QStringView(s).left(sep) : QStringView();
+    st.Name = view(name);
     st.Drawn = sep >= 0 && len == 1 && s[sep] == u':';
     QStringView expr = QStringView(s).sliced(sep >= 0 ? sep + len : 0).left(kMaxTextPart);
     const qsizetype comma = FindAttributeComma(expr);
     if (comma >= 0) {
-        st.Attrs = expr.sliced(comma + 1).left(kMaxTextPart).toString();
+        st.Attrs = view(expr.sliced(comma + 1).left(kMaxTextPart));
         expr.truncate(comma);
     }
-    // The whole statement is the expression: no copy.
-    st.Expr = expr.size() == s.size() ? s : expr.toString();
-    st.NeedsColor = !st.Attrs.contains(u"color");
-    if (st.Name == u"techtitle" || st.Name == u"drawk" || st.Name == u"techname") {
-        st.Kind = st.Name == u"techtitle" ? K::TechTitle : st.Name == u"drawk" ? K::DrawK : K::TechName;
+    st.Expr = view(expr);
+    static constexpr QStringView kColor = u"color";
+    st.NeedsColor = !st.Attrs.contains(kColor);
+    static constexpr QStringView kTechTitle = u"techtitle", kDrawK = u"drawk", kTechName = u"techname";
+    if (name == kTechTitle || name == kDrawK || name == kTechName) {
+        st.Kind = name == kTechTitle ? K::TechTitle : name == kDrawK ? K::DrawK : K::TechName;
+        // Kept as the window's title and name.
+        st.Expr = expr.toString();
         return;
     }
     const qsizetype open = expr.indexOf(u'('), close = expr.indexOf(u')');
     if (open >= 0 && close >= 0 && open < close) {
         st.Kind = K::Call;
-        st.FuncName = expr.left(open).toString();
+        st.Name = name.toString();
+        st.FuncName = view(expr.left(open));
         // More than 20 arguments: the rest is ignored.
         size_t k = 0;
+        TFuncArgs& args = StepArgs.emplace_back();
+        st.Args = &args;
         ForEachField(expr.sliced(open + 1, close - open - 1), u",", MaxCallArgs, [&](QStringView arg) {
-            st.Args[k++] = arg.toString();
+            args[k++] = arg.toString();
             return true;
         });
         st.Handler = FuncList.FindFunction(st.FuncName);
-        st.Filter = st.FuncName == u"ema" || st.FuncName == u"expma" || st.FuncName == u"sma" || st.FuncName == u"dma";
+        static constexpr QStringView kFilters[] = {u"ema", u"expma", u"sma", u"dma"};
+        st.Filter = std::find(std::begin(kFilters), std::end(kFilters), st.FuncName) != std::end(kFilters);
         st.Elementwise = IsElementwiseFunction(st.FuncName);
         return;
     }
@@ -84,14 +97,22 @@ void TGS::ParseStep(TRunStep& st, const QString& statement) const
         return;
     }
     for (const QString& op : SplitOrder()) {
-        if (expr.contains(op)) {
-            st.Kind = K::Operation;
-            st.Op = op;
+        const qsizetype at = expr.indexOf(op);
+        if (at < 0)
+            continue;
+        st.Kind = K::Operation;
+        st.Op = op;
+        if (expr.contains(u'\'')) {
             const TFieldText t(expr);
             st.Left = t.At(op, 1);
             st.Right = t.At(op, 2);
             return;
         }
+        // The operands: before the first operator, and up to the next.
+        const QStringView rest = expr.sliced(at + op.size());
+        st.Left = view(expr.left(at));
+        st.Right = view(rest.left(rest.indexOf(op)));
+        return;
     }
     st.Kind = K::Operand;
     if (!st.Name.isEmpty())
@@ -102,8 +123,11 @@ void TGS::BuildSteps()
 {
     Steps.clear();
     Steps.resize(size_t(Program.size()));
+    StepArgs.clear();
+    StepArgs.reserve(size_t(Program.size()));
+    // at(): a list shared with a caller is read, not copied.
     for (qsizetype i = 0; i < Program.size(); ++i)
-        ParseStep(Steps[size_t(i)], Program[i]);
+        ParseStep(Steps[size_t(i)], Program.at(i));
     bool filterAhead = false;
     for (auto st = Steps.rbegin(); st != Steps.rend(); ++st) {
         filterAhead = filterAhead || (st->Kind == TRunStep::TKind::Call && st->Filter);
@@ -187,7 +211,7 @@ int TGS::RunAllSteps()
         }
         switch (st.Kind) {
         case K::Call:
-            if (!st.Handler || !(*st.Handler)(st.Name, st.FuncName, st.Args))
+            if (!st.Handler || !(*st.Handler)(st.Name, st.FuncName, *st.Args))
                 return index;
             break;
         case K::Operation:
@@ -208,7 +232,7 @@ int TGS::RunAllSteps()
                     return index;
                 if (r != src)
                     std::copy(src->Values.begin(), src->Values.begin() + r->Count, r->Values.begin());
-            } else if (GetConstValue(st.Expr, v)) {
+            } else if (GetConstValue(st.Expr, v, true)) {
                 Constants.append(st.ConstLine);
             }
             break;
@@ -226,7 +250,7 @@ bool TGS::ValueOperand(const QString& text, TOperand& op)
         return true;
     }
     double v = 0;
-    if (!GetConstValue(text, v))
+    if (!GetConstValue(text, v, true))
         return false;
     op = {nullptr, v};
     return true;

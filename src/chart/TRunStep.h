@@ -12,6 +12,9 @@ struct TRunStep {
     enum class TKind : uint8_t { Skip, TechTitle, DrawK, TechName, Call, Operation, Operand, Other };
 
     TKind Kind = TKind::Skip;
+    // The statement in lower case. Texts below may be views of it (made by
+    // QString::fromRawData): it never changes while the step lives.
+    QString Text;
     QString Name; // lower case; empty for an unnamed statement
     bool Drawn = false;
     QString Expr;
@@ -22,7 +25,9 @@ struct TRunStep {
     bool Filter = false;      // EMA, EXPMA, SMA, DMA: may wait to run with others
     bool Elementwise = false; // a function of each bar's values alone: may wait too
     bool FilterAhead = false; // a filter call follows, here or later
-    TFuncArgs Args;
+    // A call's arguments, kept apart: most steps are no call, and a step is
+    // made and dropped on every compile.
+    const TFuncArgs* Args = nullptr;
 
     QString Left, Right, Op;
 

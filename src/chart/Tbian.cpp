@@ -107,7 +107,14 @@ TSeriesValues& TSeriesValues::operator=(const TSeriesValues& other)
 
 static int ClampCount(int count) { return std::clamp(count, 0, Tbian::Capacity); }
 
-Tbian::Tbian(const QString& name, int count) : Name(name), Count(ClampCount(count)) { Values.NoteUsed(size_t(Count)); }
+Tbian::Tbian(const QString& name, int count) : Name(name), Count(ClampCount(count))
+{
+    // A name that does not own its characters (a view of a compiled
+    // statement) is copied: the series may outlive the text.
+    if (!Name.data_ptr().isMutable())
+        Name = QString(name.constData(), name.size());
+    Values.NoteUsed(size_t(Count));
+}
 
 void Tbian::SetValues(const double* values, int count)
 {

@@ -213,7 +213,7 @@ static bool PlainDecimal(QStringView t, double& value)
     return true;
 }
 
-bool TGS::GetConstValue(const QString& text, double& value)
+bool TGS::GetConstValue(const QString& text, double& value, bool notSeries)
 {
     value = 0;
     if (Finance.size() > 7) {
@@ -243,7 +243,7 @@ bool TGS::GetConstValue(const QString& text, double& value)
             }
         }
     }
-    if (Tbian* s = FindSeries(text)) {
+    if (Tbian* s = notSeries ? nullptr : FindSeries(text)) {
         value = s->Values[0];
         return true;
     }
@@ -267,6 +267,7 @@ void TGS::ResetProgram()
     Release(Source);
     Release(Program);
     Release(Steps);
+    Release(StepArgs);
     Release(Waiting);
     Release(WaitingLevels);
     Work = TGsWork();

@@ -55,7 +55,9 @@ public:
     // wholeWrite: the caller writes every bar 0 .. BarCount - 1, so the
     // series need not be cleared first.
     Tbian* ResultSeries(const QString& name, int count, bool wholeWrite = false);
-    bool GetConstValue(const QString& text, double& value);
+    // notSeries: the caller has just found no series of that name, so the
+    // lookup is not made again.
+    bool GetConstValue(const QString& text, double& value, bool notSeries = false);
     // Drops the program with all it left: results, lines, error texts and
     // the scratch memory of its runs.
     void ResetProgram();
@@ -214,7 +216,7 @@ private:
     void ClearUnwrittenResults();
     Tbian* PriceSeriesFor(const QString& name) const;
     void BuildSteps();
-    void ParseStep(TRunStep& step, const QString& statement) const;
+    void ParseStep(TRunStep& step, const QString& statement);
     const QString& StepLine(TRunStep& step, const QString& head, int& colour);
     bool ValueOperand(const QString& text, TOperand& op);
     bool ConstantValue(const QString& name, QStringView& value) const;
@@ -227,6 +229,9 @@ private:
     };
     std::vector<TDerivedEntry> Derived;
     std::vector<TRunStep> Steps;
+    // The call steps' arguments; never grows past its reserve, so the
+    // steps' pointers stay valid.
+    std::vector<TFuncArgs> StepArgs;
     bool StepsValid = false;
     uint32_t RunStamp = 0;
     QString LastShownError;

@@ -38,6 +38,15 @@ TEST(Tbian, CreatesZeroedAndCopiesExactlyCount)
     }
 }
 
+TEST(Tbian, NameGivenAsAViewIsCopied)
+{
+    // The run names series with views of its statements' texts.
+    QString text = QString::fromLatin1("ma5:=close");
+    Tbian s(QString::fromRawData(text.constData(), 3), 1);
+    text[0] = u'x';
+    EXPECT_EQ(s.Name, u"ma5");
+}
+
 TEST(Tbian, ReusedBlockIsZeroWhereverTheOldSeriesWrote)
 {
     const double* block = nullptr;
