@@ -56,7 +56,11 @@ uint32_t FoldedHash(QStringView name)
 {
     uint32_t h = 2166136261u;
     for (const QChar ch : name) {
-        const char16_t u = ch.isSurrogate() ? char16_t(0xD800) : QChar::toCaseFolded(ch.unicode());
+        char16_t u = ch.unicode();
+        if (u < 0x80)
+            u |= char16_t(unsigned(u - u'A') < 26u) << 5; // ASCII letters fold to lower case
+        else
+            u = ch.isSurrogate() ? char16_t(0xD800) : QChar::toCaseFolded(u);
         h = (h ^ u) * 16777619u;
     }
     return h;
@@ -88,21 +92,23 @@ void TIniFile::Load()
     if (FFileName.isEmpty())
         return;
     // Opened first: a file that opens needs no other look at the disk.
+    // Read in one piece: no buffer of the device's own.
     QFile f(FFileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (!f.exists())
             return;
         FReadFailed = true;
         DebugLog(QStringLiteral("Ini file cannot be read: %1 (%2)").arg(FFileName, f.errorString()));
         return;
     }
-    if (f.size() > MaxFileSize) {
+    const qint64 size = f.size();
+    if (size > MaxFileSize) {
         FReadFailed = true;
-        DebugLog(QStringLiteral("Ini file too large, ignored: %1 (%2 bytes)").arg(FFileName).arg(f.size()));
+        DebugLog(QStringLiteral("Ini file too large, ignored: %1 (%2 bytes)").arg(FFileName).arg(size));
         return;
     }
     // Read what the file holds: a read of MaxFileSize reserves all of it first.
-    Parse(DecodeAnsi(f.read(qMin(f.size(), MaxFileSize))));
+    Parse(DecodeAnsi(f.read(size)));
 }
 
 void TIniFile::Parse(const QString& Text)

@@ -98,13 +98,12 @@ void TSoftDistribution::Reset()
 bool TSoftDistribution::LoadFromFile(const QString& FileName, QString* Error)
 {
     QString why;
+    // Opened first: a file that opens needs no other look at the disk.
     QFile f(FileName);
-    if (!f.exists())
-        why = QStringLiteral("file not found");
+    if (!f.open(QIODevice::ReadOnly))
+        why = f.exists() ? f.errorString() : QStringLiteral("file not found");
     else if (f.size() > MaxFileSize)
         why = QStringLiteral("file too large (%1 bytes)").arg(f.size());
-    else if (!f.open(QIODevice::ReadOnly))
-        why = f.errorString();
     else if (Read(f, why))
         return true;
     Reset();

@@ -64,7 +64,9 @@ inline QString FuzzWriteFile(const char* baseName, const uint8_t* data, size_t s
         if (f.Fd < 0)
             return QString();
     }
-    if (::ftruncate(f.Fd, 0) != 0 || ::pwrite(f.Fd, data, size, 0) != ssize_t(size))
+    // Written over the old content, then cut to length: the file keeps its
+    // pages instead of giving them back and taking them again.
+    if (::pwrite(f.Fd, data, size, 0) != ssize_t(size) || ::ftruncate(f.Fd, off_t(size)) != 0)
         return QString();
     return f.Path;
 }
