@@ -434,6 +434,8 @@ QStringList TIniFile::ReadSection(const QString& Section) const
 {
     QStringList keys;
     const int first = FindSection(QStringView(Section).trimmed());
+    if (first >= 0)
+        keys.reserve(FSections[size_t(first)].KeyCount);
     // A key is listed where it first appears in the sections of that name.
     for (int i = first; i >= 0; i = FSections[size_t(i)].Same) {
         const TSection& s = FSections[size_t(i)];
