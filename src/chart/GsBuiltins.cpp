@@ -537,7 +537,11 @@ bool DoRefDate(TGS& g, const QString& name, const TArgs& args)
         return false;
     if (!g.GetConstValue(args[1], d))
         return Undefined(g, args[1]);
-    const int64_t target = GsTrunc64(d) + 19000000;
+    // A day beyond the largest date (it would overflow) matches no bar.
+    const int64_t day = GsTrunc64(d);
+    if (day > std::numeric_limits<int64_t>::max() - 19000000)
+        return true;
+    const int64_t target = day + 19000000;
     for (int i = 0; i < g.BarCount(); ++i)
         if (GsTrunc64(date->Values[size_t(i)]) == target) {
             AddConstant(g, name, QString::asprintf("%.3f", x->Values[size_t(i)]));

@@ -261,10 +261,12 @@ const QString& OperatorToken(QChar ch, bool withEq)
     return kOps[at - kChars];
 }
 
-// Views into expr and into the operator tokens.
-std::vector<QStringView> Tokenize(QStringView expr)
+// Views into expr and into the operator tokens; operators: about how many
+// expr holds, to size the list once.
+std::vector<QStringView> Tokenize(QStringView expr, int operators)
 {
     std::vector<QStringView> tokens;
+    tokens.reserve(size_t(2 * operators + 1));
     // An operand is the text since the last operator: its characters and
     // signs are never cut apart.
     qsizetype start = 0;
@@ -329,10 +331,11 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     const qsizetype sep = FindNameSeparator(statement, len);
     const QStringView prefix = sep >= 0 ? QStringView(statement).left(sep + len) : QStringView();
     const QStringView expr = QStringView(statement).sliced(sep >= 0 ? sep + len : 0);
-    if (CountOperators(expr, false) <= 1)
+    const int operators = CountOperators(expr, false);
+    if (operators <= 1)
         return append(statement + attributes);
 
-    std::vector<QStringView> tok = Tokenize(expr);
+    std::vector<QStringView> tok = Tokenize(expr, operators);
     auto mismatch = [&] {
         LastError = LineNumberPrefix(line) + QStringLiteral("运算符不配匹!");
         return false;
@@ -349,6 +352,7 @@ bool TGS::FlattenExpression(const QString& statement, const QString& attributes,
     // The temporaries' names, which tokens view: a name's characters stay
     // in place when the vector grows.
     std::vector<QString> temps;
+    temps.reserve(tok.size() / 2);
     auto pass = [&](auto matches) {
         // In place: tok[0 .. w) is the output so far, never ahead of j.
         size_t w = 1;

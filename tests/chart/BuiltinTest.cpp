@@ -198,6 +198,7 @@ TEST_F(BuiltinFixture, NamedConstants)
     EXPECT_EQ(ConstantText("N:CONST(C)", "n"), "17.000");
     EXPECT_EQ(ConstantText("N:REFDATE(C,1080312)", "n"), "12.000");
     EXPECT_EQ(ConstantText("N:REFDATE(C,1080412)", "n"), "<none>");
+    EXPECT_EQ(ConstantText("N:REFDATE(C,99999999999999999999)", "n"), "<none>"); // beyond every date
     EXPECT_EQ(ConstantText("N:RGB(255,0,0)", "n"), "COLOR0000FF");
     EXPECT_EQ(ConstantText("N:RGB(300,-1,16)", "n"), "COLOR1000FF");
     EXPECT_EQ(Gs.ColorOf("n"), 0x1000FFu);
