@@ -58,8 +58,7 @@ enum class TWord : uint8_t {
 
 TWord WordOf(std::string_view word)
 {
-    // Skipped: destinations whose text is not part of the
-    // shown document.
+    // Skipped: destinations whose text is not part of the shown document.
     static constexpr std::pair<std::string_view, TWord> kWords[] = {
         { "b", TWord::Bold },
         { "bin", TWord::Bin },
